@@ -1,0 +1,39 @@
+// Byte-string operations on which every text format of the program rests. Strings hold Windows-1252 bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovl {
+
+// The not-found result of ExtractBetween.
+inline constexpr std::string_view kNotFound = "Introuvable";
+
+// Windows-1252 lower-casing: A-Z, the accented capitals and 0x8A/0x8C/0x8E/0x9F.
+char LowerAnsiChar(char c);
+std::string LowerAnsi(std::string_view text);
+// A-Z only.
+std::string LowerAscii(std::string_view text);
+
+// The text between the first start marker and the first end marker behind it, markers found without regard
+// to case. "Introuvable" when the start marker is missing, empty when the end marker is missing.
+std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end);
+
+// Replaces the first occurrence of `search` in `target`; nothing happens when there is none.
+void ReplaceFirst(std::string& target, std::string_view search, std::string_view replacement);
+// Replaces every occurrence, left to right, never rescanning the inserted text.
+void ReplaceAll(std::string& target, std::string_view search, std::string_view replacement);
+
+// The whole content of a file up to its first zero byte; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+// Whether a file or folder of that path exists.
+bool FileExists(const std::string& path);
+
+// The leading decimal integer of a text as the C library's "%d" reads it (blanks, sign, digits).
+std::optional<long long> ScanLeadingInt(std::string_view text);
+
+// Windows-1252 bytes to UTF-8, for what a person reads in a terminal or a log.
+std::string Cp1252ToUtf8(std::string_view text);
+
+}  // namespace ovl

@@ -1,0 +1,28 @@
+// The radio selector page "haut.htm", rebuilt from the station pages of the HTML folder.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovl {
+
+// The question asked when the old page carries a personal list (commented-out stations).
+inline constexpr const char* kPersonalListQuestion =
+    "Vous avez utilis\xE9 la gestion de la liste perso dans OVL.\n\nSouhaitez vous ajouter les nouvelles radios "
+    "de cette mise \xE0 jour dans votre liste perso ?\n(Sinon, celles-ci seront disponibles dans la liste "
+    "complete.)";
+inline constexpr const char* kPersonalListCaption = "Mise \xE0 jour";
+
+struct RadioPageOptions {
+  bool listenButton = false;
+  // Asked only when the old page has a personal list; true adds new stations to it.
+  std::function<bool()> askAddNewStations;
+};
+
+// Writes folder + "haut.htm" (by a temporary file and a rename). `entries`, when given, receives the sorted
+// "title\tfile" entries. False when the page could not be written; the old page then stays.
+bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
+                       std::vector<std::string>* entries = nullptr);
+
+}  // namespace ovl

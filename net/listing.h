@@ -1,0 +1,29 @@
+// The listing of a server folder through its "listfiles.php": names, sizes and checksum texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shared_state.h"
+
+namespace ovl::net {
+
+struct ServerListing {
+  std::vector<std::string> names;      // as the server writes them
+  std::vector<std::string> sizes;      // size texts
+  std::vector<std::string> checksums;  // checksum texts
+  int Count() const { return static_cast<int>(names.size()); }
+};
+
+// Parses an answer made of "<li>name | size || checksum</li>" entries (markers in any case). Linear in the
+// length of the answer, with exactly the entries, malformed ones included, that cutting the entries one by
+// one from the front of the text gives.
+ServerListing ParseListing(std::string_view answer);
+
+// Lists `folderUrl` (ending with "/") + "listfiles.php": 10 s per attempt (+2), one second attempt.
+// Nothing when both attempts ran out of time; an unreachable server or an error status give an empty listing.
+std::optional<ServerListing> ListServerDirectory(const SharedState& state, const std::string& folderUrl);
+
+}  // namespace ovl::net
