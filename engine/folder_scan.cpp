@@ -1,0 +1,21 @@
+#include "engine/folder_scan.h"
+
+#include "app/log.h"
+#include "app/text_utils.h"
+#include "engine/crc32.h"
+#include "platform/file_replace.h"
+
+namespace ovl {
+
+LocalListing ScanLocalFolder(const std::string& folder) {
+  LocalListing listing;
+  for (std::string& name : platform::ListRegularFiles(folder)) {
+    listing.checksums.push_back(ChecksumText(FileChecksum(folder + name)));
+    listing.names.push_back(LowerAnsi(name));
+    listing.diskNames.push_back(std::move(name));
+  }
+  OVL_LOG("Scanned " + Cp1252ToUtf8(folder) + ": " + std::to_string(listing.Count()) + " files");
+  return listing;
+}
+
+}  // namespace ovl

@@ -1,0 +1,100 @@
+#include "engine/install.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/log.h"
+#include "app/text_utils.h"
+#include "engine/download_selection.h"
+#include "platform/file_replace.h"
+
+namespace ovl {
+namespace {
+
+constexpr std::size_t kCopyPiece = 256 * 1024;
+constexpr const char* kSelfName = "ovlupdate.exe";
+constexpr const char* kSelfUpdateName = "fichier_tmp.tmp";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsTextName(const std::string& lowered) {
+  return lowered.find(".txt") != std::string::npos || lowered.find(".htm") != std::string::npos;
+}
+
+// Calls `piece` for each piece of the file; false when the file cannot be read to its end.
+template <typename Piece>
+bool ForEachPiece(const std::string& path, Piece&& piece) {
+  const FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::vector<char> buffer(kCopyPiece);
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+    if (!piece(buffer.data(), got)) return false;
+  }
+  return !std::ferror(file.get());
+}
+
+// Writes a piece with every LF turned into CR LF.
+bool WriteWithCrLf(std::FILE* out, const char* data, std::size_t size) {
+  const char* end = data + size;
+  while (data < end) {
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+    const char* stop = lf ? lf : end;
+    const auto run = static_cast<std::size_t>(stop - data);
+    if (run > 0 && std::fwrite(data, 1, run, out) != run) return false;
+    if (lf && std::fwrite("\r\n", 1, 2, out) != 2) return false;
+    data = lf ? lf + 1 : end;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool InstallDownloadedFile(const InstallRequest& request) {
+  const std::string shown = Cp1252ToUtf8(request.fileName);
+  if (!IsSafeListedName(request.fileName)) {
+    OVL_LOG("Not installed: unsafe name \"" + shown + "\"");
+    return false;
+  }
+  const std::string lowered = LowerAnsi(request.fileName);
+  const std::string destination =
+      lowered == kSelfName
+          ? request.htmlDir + kSelfUpdateName
+          : request.localFolder + platform::ResolveExistingName(request.localFolder, request.fileName);
+
+  // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.
+  bool toCrLf = false;
+  if (IsTextName(lowered)) {
+    bool hasCr = false;
+    const bool readable = ForEachPiece(request.downloaded, [&hasCr](const char* data, std::size_t size) {
+      hasCr = std::memchr(data, '\r', size) != nullptr;
+      return !hasCr;
+    });
+    if (!readable && !hasCr) {
+      OVL_LOG("Not installed " + shown + ": cannot read " + Cp1252ToUtf8(request.downloaded));
+      return false;
+    }
+    toCrLf = !hasCr;
+  }
+
+  const bool written = platform::WriteFileReplacing(destination, [&](std::FILE* out) {
+    return ForEachPiece(request.downloaded, [out, toCrLf](const char* data, std::size_t size) {
+      return toCrLf ? WriteWithCrLf(out, data, size) : std::fwrite(data, 1, size, out) == size;
+    });
+  });
+  if (!written) {
+    OVL_LOG("Not installed " + shown + ": cannot write " + Cp1252ToUtf8(destination));
+    return false;
+  }
+  platform::RemoveFile(request.downloaded);
+  OVL_LOG("Installed " + shown + " as " + Cp1252ToUtf8(destination) +
+          (toCrLf ? " (line ends made CR LF)" : ""));
+  return true;
+}
+
+}  // namespace ovl

@@ -1,0 +1,157 @@
+#include "engine/radio_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "app/log.h"
+#include "app/text_utils.h"
+#include "platform/file_replace.h"
+
+namespace ovl {
+namespace {
+
+constexpr const char* kPageName = "haut.htm";
+
+constexpr std::string_view kHead =
+    "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">\r\n"
+    "<LINK REL=\"stylesheet\" TYPE=\"text/css\" HREF=\"haut.css\">\r\n</HEAD>\r\n\r\n"
+    "<BODY oncontextmenu=\"return false\" onselectstart=\"return false\">\r\n"
+    "<TABLE WIDTH=\"100%\" HEIGHT=\"100%\">\r\n<TR><TD ALIGN='center' VALIGN='middle'>\r\n<form "
+    "name=\"loc\">\r\n";
+constexpr std::string_view kListWithButton = "<select name=\"select\" size=\"1\">";
+constexpr std::string_view kListWithoutButton =
+    "<select name=\"select\" size=\"1\" "
+    "onChange=\"parent.frames['live'].window.location=this.options[this.selectedIndex].value\">";
+constexpr std::string_view kFirstEntry =
+    "\r\n<option value=\"bienvenue.htm\">--S\xE9lectionnez une radio--</option>\r\n";
+constexpr std::string_view kListClosing = "</select><BR>\r\n";
+constexpr std::string_view kListenButton =
+    "<input type=\"button\" "
+    "onClick=\"parent.frames['live'].window.location=document.loc.select.options[document.loc.select."
+    "selectedIndex].value;\" value=\"Ecouter !\">";
+constexpr std::string_view kTail = "\r\n</form>\r\n\r\n</TD></TR>\r\n</TABLE>\r\n\r\n</BODY>\r\n</HTML>\r\n";
+
+static_assert(kHead.size() == 320 && kListWithButton.size() == 31 && kListWithoutButton.size() == 119);
+static_assert(kFirstEntry.size() == 69 && kListenButton.size() == 157 && kTail.size() == 55);
+
+constexpr std::string_view kTitleStart = "<font name=\"titre\">";
+constexpr std::string_view kTitleEnd = "</font>";
+constexpr std::string_view kNoStationTitle = "!NomRadio!";
+constexpr std::string_view kCommentedOption = "<!--<option value=\"";
+constexpr std::string_view kPersonalListMark = "<!--<option value";
+
+// Station pages are small; a larger file (a picture, a recording) is not read whole just to find no title.
+constexpr std::uintmax_t kMaxStationPageSize = 4 * 1024 * 1024;
+
+struct Station {
+  std::string title;
+  std::string diskName;
+  std::string lowerName;
+  // What the order compares with a new title: the title, a TAB and the file name.
+  std::string Entry() const { return title + "\t" + diskName; }
+};
+
+unsigned char FoldAscii(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
+// Byte comparison with A-Z folded to a-z, bytes as unsigned; a text that begins a longer one is smaller.
+bool GreaterFolded(std::string_view left, std::string_view right) {
+  const std::size_t common = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char l = FoldAscii(left[i]);
+    const unsigned char r = FoldAscii(right[i]);
+    if (l != r) return l > r;
+  }
+  return left.size() > right.size();
+}
+
+// The title of a station page; nothing for a file that is no station page.
+std::optional<std::string> StationTitle(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  if (size > kMaxStationPageSize) {
+    OVL_LOG("Not a station page (too large): " + Cp1252ToUtf8(path));
+    return std::nullopt;
+  }
+  std::string title = ExtractBetween(ReadWholeFile(path), kTitleStart, kTitleEnd);
+  if (title == kNotFound || title == kNoStationTitle) return std::nullopt;
+  return title;
+}
+
+// Stations in title order; among equal titles the one found later stands first.
+std::vector<Station> CollectStations(const std::string& folder, const std::string& pageName) {
+  std::vector<Station> stations;
+  for (std::string& name : platform::ListRegularFiles(folder)) {
+    std::string lowered = LowerAnsi(name);
+    if (name == pageName || lowered == kPageName || platform::IsReplacementTempName(name)) continue;
+    std::optional<std::string> title = StationTitle(folder + name);
+    if (!title) continue;
+    const auto position = std::find_if(stations.begin(), stations.end(), [&title](const Station& station) {
+      return GreaterFolded(station.Entry(), *title);
+    });
+    stations.insert(position, Station{std::move(*title), std::move(name), std::move(lowered)});
+  }
+  return stations;
+}
+
+bool OldPageHas(std::string_view oldPage, std::string_view prefix, const Station& station) {
+  return oldPage.find(std::string(prefix) + station.diskName) != std::string_view::npos ||
+         oldPage.find(std::string(prefix) + station.lowerName) != std::string_view::npos;
+}
+
+// Whether the station's line is shown: the old page's choice under either spelling, else `addNew`.
+bool IsShown(std::string_view oldPage, const Station& station, bool addNew) {
+  if (OldPageHas(oldPage, kCommentedOption, station)) return false;
+  if (OldPageHas(oldPage, "", station)) return true;
+  return addNew;
+}
+
+}  // namespace
+
+bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
+                       std::vector<std::string>* entries) {
+  const std::string pageName = platform::ResolveExistingName(folder, kPageName);
+  const std::string oldPage = ReadWholeFile(folder + pageName);
+
+  bool addNew = true;
+  if (oldPage.find(kPersonalListMark) != std::string::npos && options.askAddNewStations) {
+    addNew = options.askAddNewStations();
+  }
+
+  const std::vector<Station> stations = CollectStations(folder, pageName);
+
+  std::string page;
+  page.append(kHead);
+  page.append(options.listenButton ? kListWithButton : kListWithoutButton);
+  page.append(kFirstEntry);
+  for (const Station& station : stations) {
+    const bool shown = IsShown(oldPage, station, addNew);
+    page.append(shown ? "<option value=\"" : kCommentedOption);
+    page.append(station.diskName).append("\">").append(station.title);
+    page.append(shown ? "</option>\r\n" : "</option>-->\r\n");
+  }
+  page.append(kListClosing);
+  if (options.listenButton) page.append(kListenButton);
+  page.append(kTail);
+
+  if (entries) {
+    entries->clear();
+    for (const Station& station : stations) entries->push_back(station.Entry());
+  }
+  if (!platform::WriteFileReplacing(folder + pageName, page)) {
+    OVL_LOG("Cannot write " + Cp1252ToUtf8(folder + pageName));
+    return false;
+  }
+  OVL_LOG("Wrote " + Cp1252ToUtf8(folder + pageName) + " with " + std::to_string(stations.size()) +
+          " stations" + (addNew ? "" : " (new stations left out of the personal list)"));
+  return true;
+}
+
+}  // namespace ovl

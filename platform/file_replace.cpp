@@ -1,0 +1,126 @@
+#include "platform/file_replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/text_utils.h"
+
+namespace ovl::platform {
+namespace {
+
+constexpr std::size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
+// Keeps ".name.XXXXXX" within the 255 bytes a file name may have.
+constexpr std::size_t kMaxTempBaseLength = 240;
+
+struct SplitPath {
+  std::string folder;  // with its final '/', or empty for the current directory
+  std::string name;
+};
+
+SplitPath Split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The permission bits the new file takes: the old file's when it exists, so that replacing a program keeps
+// it executable.
+mode_t TargetMode(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return 0644;
+}
+
+// After the rename, the folder's entry itself must reach the disk for the new content to survive a crash.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer) {
+  const SplitPath parts = Split(path);
+  if (parts.name.empty()) return false;
+  std::string tempPath = parts.folder + "." + parts.name.substr(0, kMaxTempBaseLength) + "." +
+                         std::string(kTempSuffixLength, 'X');
+  const int fd = ::mkstemp(tempPath.data());
+  if (fd < 0) return false;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  bool ok = writer(file);
+  ok = std::fflush(file) == 0 && ok;
+  ok = !std::ferror(file) && ok;
+  ok = ok && ::fchmod(fd, TargetMode(path)) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = std::fclose(file) == 0 && ok;
+  ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  SyncFolder(parts.folder);
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view content) {
+  return WriteFileReplacing(path, [content](std::FILE* file) {
+    return content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  });
+}
+
+std::string ResolveExistingName(const std::string& folder, const std::string& name) {
+  struct stat info {};
+  if (::lstat((folder + name).c_str(), &info) == 0) return name;
+  const std::string wanted = LowerAnsi(name);
+  std::vector<std::string> matches;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string entry = it->path().filename().string();
+    if (LowerAnsi(entry) == wanted) matches.push_back(std::move(entry));
+  }
+  if (matches.empty()) return name;
+  // Several spellings of one name can exist side by side; take the same one every time.
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::vector<std::string> ListRegularFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  // The enumeration order of Linux file systems is arbitrary; callers rely on name order.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsReplacementTempName(std::string_view name) {
+  if (name.size() < kTempSuffixLength + 3 || name.front() != '.') return false;
+  const std::size_t dot = name.size() - kTempSuffixLength - 1;
+  if (name[dot] != '.') return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace ovl::platform
