@@ -27,6 +27,9 @@ std::string NormaliseLines(std::string_view body);
 // given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or empty when
 // it could not be opened, the status was 400 or more, the answer was over kMaxTextAnswer, or `cancel` was set.
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel);
+// The same with another size limit (tests use a small one).
+std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
+                          std::size_t maxBytes);
 
 struct FileTransfer {
   std::string url;

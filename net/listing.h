@@ -19,7 +19,9 @@ struct ServerListing {
 
 // Parses an answer made of "<li>name | size || checksum</li>" entries (markers in any case). Linear in the
 // length of the answer, with exactly the entries, malformed ones included, that cutting the entries one by
-// one from the front of the text gives.
+// one from the front of the text gives. (An entry without "</li>" behind it is read again every four bytes
+// while its markers stay ahead, so a hostile answer can still ask for many copies: the work beyond the
+// answer's length is the copying of the entries themselves.)
 ServerListing ParseListing(std::string_view answer);
 
 // Lists `folderUrl` (ending with "/") + "listfiles.php": 10 s per attempt (+2), one second attempt.

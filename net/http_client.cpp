@@ -1,0 +1,308 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/log.h"
+#include "app/text_utils.h"
+
+namespace ovl::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program's smallest file: a shorter body is an error page or a cut transfer, never a real file.
+constexpr std::uint64_t kMinFileBytes = 10;
+
+bool HasScheme(std::string_view url) {
+  return url.find("://") != std::string_view::npos;
+}
+
+// The agent goes into a header line: a line break in it would start a header of its own.
+std::string AgentLine(const std::string& agent) {
+  return agent.substr(0, agent.find_first_of("\r\n"));
+}
+
+std::string ForLog(std::string_view text) {
+  return Cp1252ToUtf8(text);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// One idle easy handle is kept between transfers so that the next one to the same server reuses its live
+// connection. A shared connection cache (CURLSH) would do the same, but libcurl does not support sharing
+// connections between threads that run at the same time, and an abandoned attempt may still be running.
+std::atomic<CURL*> idleHandle{nullptr};
+
+class EasyHandle {
+ public:
+  EasyHandle() : handle_(idleHandle.exchange(nullptr)) {
+    if (handle_ != nullptr) {
+      curl_easy_reset(handle_);  // keeps the live connections, drops every option
+    } else {
+      handle_ = curl_easy_init();
+    }
+  }
+  ~EasyHandle() {
+    if (handle_ == nullptr) return;
+    CURL* expected = nullptr;
+    if (!idleHandle.compare_exchange_strong(expected, handle_)) curl_easy_cleanup(handle_);
+  }
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+  CURL* get() const { return handle_; }
+
+ private:
+  CURL* handle_;
+};
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  HeaderList() {
+    // Every answer must come from the server itself, never from a cache on the way.
+    list = curl_slist_append(list, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+  }
+  ~HeaderList() { curl_slist_free_all(list); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+};
+
+// What one request does with the bytes it receives, and when it gives up.
+struct Exchange {
+  const CancelFlag* cancel = nullptr;
+  std::chrono::milliseconds stallLimit{0};  // 0: no limit of its own
+  // Takes each piece of the body; false stops the transfer, with `reason` set.
+  std::function<bool(std::string_view piece)> sink;
+
+  Clock::time_point lastByte = Clock::now();
+  std::string reason;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::size_t bytes = size * count;
+  exchange.lastByte = Clock::now();
+  return exchange.sink(std::string_view(data, bytes)) ? bytes : 0;
+}
+
+std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
+  static_cast<Exchange*>(user)->lastByte = Clock::now();
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  if (exchange.cancel != nullptr && exchange.cancel->load()) {
+    exchange.reason = "abandoned";
+    return 1;
+  }
+  if (exchange.stallLimit.count() > 0 && Clock::now() - exchange.lastByte > exchange.stallLimit) {
+    exchange.reason = "no byte for " + std::to_string(exchange.stallLimit.count()) + " ms";
+    return 1;
+  }
+  return 0;
+}
+
+struct Outcome {
+  bool ok = false;
+  long status = 0;
+  std::string reason;
+};
+
+// One GET through libcurl. A status of 400 or more, an aborted or incomplete transfer are failures.
+Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange) {
+  Outcome outcome;
+  EasyHandle easy;
+  CURL* curl = easy.get();
+  if (curl == nullptr) {
+    outcome.reason = "no libcurl handle";
+    return outcome;
+  }
+  const HeaderList headers;
+  const std::string agentLine = AgentLine(agent);
+  char error[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agentLine.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error status delivers no body
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+
+  exchange.lastByte = Clock::now();
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
+  // Nothing below may point into this frame once the handle waits for its next transfer.
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+
+  if (outcome.status >= 400) {
+    outcome.reason = "status " + std::to_string(outcome.status);
+  } else if (code != CURLE_OK) {
+    outcome.reason = !exchange.reason.empty() ? exchange.reason
+                     : error[0] != '\0'       ? std::string(error)
+                                              : std::string(curl_easy_strerror(code));
+  } else {
+    outcome.ok = true;
+  }
+  if (outcome.status == 0) outcome.status = 200;  // file URLs have no status
+  return outcome;
+}
+
+// A local file, fed to the sink in pieces as a transfer would be.
+Outcome ReadLocal(const std::string& path, Exchange& exchange) {
+  Outcome outcome;
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    outcome.reason = "cannot open the local file";
+    return outcome;
+  }
+  outcome.status = 200;
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    if (got > 0 && !exchange.sink(std::string_view(buffer, got))) {
+      outcome.reason = exchange.reason;
+      return outcome;
+    }
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) {
+    outcome.reason = "read error";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+Outcome Fetch(const std::string& url, const std::string& agent, Exchange& exchange) {
+  return HasScheme(url) ? Get(url, agent, exchange) : ReadLocal(url, exchange);
+}
+
+}  // namespace
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string NormaliseLines(std::string_view body) {
+  std::string text;
+  text.reserve(body.size() + body.size() / 16 + 2);
+  bool lineOpen = false;  // bytes of a line without its line feed yet
+  for (const char c : body) {
+    if (c == '\r') {
+      lineOpen = true;  // a line of carriage returns alone is still a line
+    } else if (c == '\n') {
+      text += "\r\n";
+      lineOpen = false;
+    } else {
+      text += c;
+      lineOpen = true;
+    }
+  }
+  if (lineOpen) text += "\r\n";
+  return text;
+}
+
+std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel) {
+  return FetchTextPage(url, agent, cancel, kMaxTextAnswer);
+}
+
+std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
+                          std::size_t maxBytes) {
+  GlobalInit();
+  std::string body;
+  Exchange exchange;
+  exchange.cancel = &cancel;
+  exchange.sink = [&](std::string_view piece) {
+    if (piece.size() > maxBytes - body.size()) {
+      exchange.reason = "answer over " + std::to_string(maxBytes) + " bytes";
+      return false;
+    }
+    body.append(piece);
+    return true;
+  };
+  const Outcome outcome = Fetch(url, agent, exchange);
+  if (!outcome.ok) {
+    OVL_LOG("GET " + ForLog(url) + ": failed (" + outcome.reason + ")");
+    return {};
+  }
+  OVL_LOG("GET " + ForLog(url) + ": status " + std::to_string(outcome.status) + ", " +
+          std::to_string(body.size()) + " bytes");
+  return NormaliseLines(body);
+}
+
+TransferResult TransferFile(const FileTransfer& transfer) {
+  GlobalInit();
+  TransferResult result;
+  // Opened at the first byte, so that an error status leaves the destination as it was.
+  FilePtr file;
+  bool writeFailed = false;
+  Exchange exchange;
+  exchange.stallLimit = transfer.stallLimit;
+  exchange.sink = [&](std::string_view piece) {
+    if (transfer.listedSize && piece.size() > *transfer.listedSize - result.bytes) {
+      exchange.reason = "body larger than the listed " + std::to_string(*transfer.listedSize) + " bytes";
+      return false;
+    }
+    if (!file) {
+      file.reset(std::fopen(transfer.destination.c_str(), "wb"));
+      if (!file) {
+        exchange.reason = "cannot create " + ForLog(transfer.destination);
+        return false;
+      }
+    }
+    if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+      writeFailed = true;
+      exchange.reason = "write error on " + ForLog(transfer.destination);
+      return false;
+    }
+    result.bytes += piece.size();
+    return true;
+  };
+
+  const Outcome outcome = Fetch(transfer.url, transfer.agent, exchange);
+  if (!file && outcome.ok) file.reset(std::fopen(transfer.destination.c_str(), "wb"));  // empty body
+  const bool closed = !file || (std::fflush(file.get()) == 0 && std::fclose(file.release()) == 0);
+
+  if (!outcome.ok) {
+    result.reason = outcome.reason;
+  } else if (writeFailed || !closed) {
+    result.reason = "write error on " + ForLog(transfer.destination);
+  } else if (result.bytes < kMinFileBytes) {
+    result.reason = "only " + std::to_string(result.bytes) + " bytes";
+  } else {
+    result.complete = true;
+  }
+  if (result.complete) {
+    OVL_LOG("GET " + ForLog(transfer.url) + ": status " + std::to_string(outcome.status) + ", " +
+            std::to_string(result.bytes) + " bytes");
+  } else {
+    OVL_LOG("GET " + ForLog(transfer.url) + ": failed after " + std::to_string(result.bytes) + " bytes (" +
+            result.reason + ")");
+  }
+  return result;
+}
+
+}  // namespace ovl::net

@@ -1,0 +1,112 @@
+#include "net/listing.h"
+
+#include "app/log.h"
+#include "app/text_utils.h"
+#include "net/http_client.h"
+#include "net/timed_attempts.h"
+
+namespace ovl::net {
+namespace {
+
+constexpr std::string_view kStart = "<li>";
+constexpr std::string_view kSizeMark = " | ";
+constexpr std::string_view kSumMark = " || ";
+constexpr std::string_view kEnd = "</li>";
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The first occurrence of a marker at or after a position, for a caller whose positions never go back. The
+// last match stays valid until the position passes it, so the text is scanned about once per cursor however
+// many entries ask.
+class MarkerCursor {
+ public:
+  MarkerCursor(std::string_view lowered, std::string_view marker) : lowered_(lowered), marker_(marker) {}
+
+  std::size_t NextFrom(std::size_t from) {
+    if (exhausted_) return kNone;
+    if (searched_ && found_ >= from) return found_;
+    searched_ = true;
+    found_ = lowered_.find(marker_, from);
+    exhausted_ = found_ == kNone;
+    return found_;
+  }
+
+ private:
+  std::string_view lowered_;
+  std::string_view marker_;
+  std::size_t found_ = 0;
+  bool searched_ = false;
+  bool exhausted_ = false;
+};
+
+}  // namespace
+
+// Entries are cut from the front of the answer: each takes its three values from the first markers of the
+// remaining text (the size and the checksum from the first " | " and " || " anywhere in it, even before the
+// entry's own "<li>"), then the text up to and including the first "</li>" goes, or only four bytes when no
+// "</li>" is left. The remaining text is always a suffix of the answer, so it is a start offset here, and
+// every search is a marker cursor over the answer lowered once.
+ServerListing ParseListing(std::string_view answer) {
+  const std::string lowered = LowerAnsi(answer);
+  MarkerCursor entryStart(lowered, kStart);
+  MarkerCursor nameEnd(lowered, kSizeMark);
+  MarkerCursor sizeStart(lowered, kSizeMark);
+  MarkerCursor sizeEnd(lowered, kSumMark);
+  MarkerCursor sumStart(lowered, kSumMark);
+  MarkerCursor sumEnd(lowered, kEnd);
+  MarkerCursor cut(lowered, kEnd);
+
+  // The value behind a start marker found at `start`, up to the end marker the cursor finds behind it.
+  const auto value = [&](std::size_t start, std::size_t markerSize, MarkerCursor& end) -> std::string {
+    if (start == kNone) return std::string(kNotFound);
+    const std::size_t from = start + markerSize;
+    const std::size_t stop = end.NextFrom(from);
+    return stop == kNone ? std::string() : std::string(answer.substr(from, stop - from));
+  };
+
+  ServerListing listing;
+  std::size_t rest = 0;  // where the remaining text begins
+  for (;;) {
+    const std::size_t entry = entryStart.NextFrom(rest);
+    if (entry == kNone) break;
+    const std::size_t size = sizeStart.NextFrom(rest);
+    const std::size_t sum = sumStart.NextFrom(rest);
+    std::string name = value(entry, kStart.size(), nameEnd);
+    std::string sizeText = value(size, kSizeMark.size(), sizeEnd);
+    std::string sumText = value(sum, kSumMark.size(), sumEnd);
+
+    std::size_t repeats = 1;
+    const std::size_t end = cut.NextFrom(rest);
+    if (end != kNone) {
+      rest = end + kEnd.size();
+    } else {
+      // No "</li>" is left, so each round drops four bytes and reads the same entry again, until the text
+      // passes the first marker it reads from: that many rounds at once.
+      std::size_t firstMarker = entry;
+      if (size != kNone && size < firstMarker) firstMarker = size;
+      if (sum != kNone && sum < firstMarker) firstMarker = sum;
+      repeats = (firstMarker - rest) / 4 + 1;
+      rest += 4 * repeats;
+    }
+    listing.names.insert(listing.names.end(), repeats, name);
+    listing.sizes.insert(listing.sizes.end(), repeats, sizeText);
+    listing.checksums.insert(listing.checksums.end(), repeats, sumText);
+  }
+  return listing;
+}
+
+std::optional<ServerListing> ListServerDirectory(const SharedState& state, const std::string& folderUrl) {
+  const std::string url = folderUrl + "listfiles.php";
+  // The attempts get their own copies: an abandoned one must never reach into the shared state.
+  auto answer = RunTimedAttempts([url, agent = state.AgentHeader()](
+                                     const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); },
+                                 state.timing.AttemptLimit(10));
+  if (!answer) {
+    OVL_LOG("listing " + Cp1252ToUtf8(url) + ": no answer in time");
+    return std::nullopt;
+  }
+  ServerListing listing = ParseListing(*answer);
+  OVL_LOG("listing " + Cp1252ToUtf8(url) + ": " + std::to_string(listing.Count()) + " entries");
+  return listing;
+}
+
+}  // namespace ovl::net
