@@ -28,6 +28,8 @@ class RunView {
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void SetProgressRange(int low, int high) = 0;
   virtual void SetProgressPos(int pos) = 0;
+  // The transfer of a file starts (the terminal names it; the dialog shows only the counts).
+  virtual void OnFileStarted(const std::string& name) { (void)name; }
   // A modal message with the caption "Erreur" and the warning icon.
   virtual void ShowError(const std::string& text) = 0;
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
@@ -49,6 +51,9 @@ enum class DialogEnd { Finished, Cancelled, Failed };
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
+  // Once the settings are read: a windowed front end dresses its dialogs with the skin, or clears
+  // state.skinEnabled when the skin cannot be loaded.
+  virtual void PrepareSkin(SharedState& state) { (void)state; }
   virtual void ShowNotice(Notice notice) = 0;
   // Shows the available items, lets the user choose and runs the update. Finished is the "Terminer" ending.
   virtual DialogEnd RunUpdateDialog(SharedState& state) = 0;

@@ -25,7 +25,7 @@ enum RunState : int {
   kFailed = 0,
   kCompareRadios = 1,
   kDownloadRadios = 2,
-  kRadioPage = 3,
+  kBuildRadioPage = 3,
   kCompareLogos = 4,
   kDownloadLogos = 5,
   kCompareSoftware = 6,
@@ -84,6 +84,8 @@ class UpdateRun {
   std::string m_localFolder;
   std::string m_remoteFolder;
   std::string m_currentFile;
+  std::string m_currentChecksum;  // the listing's checksum text of m_currentFile
+  std::string m_batchLabel;
   int m_retryCount = 0;
   std::string m_buttonCaption = kCaptionDownload;
   bool m_transferActive = false;

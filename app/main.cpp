@@ -1,0 +1,55 @@
+// ovlupdate: the update manager of Ondaleo.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "app/log.h"
+#include "app/shared_state.h"
+#include "app/startup.h"
+#include "net/http_client.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "ui/terminal_front_end.h"
+#if defined(OVL_HAVE_QT) && __has_include("ui/qt/qt_front_end.h")
+#include "ui/qt/qt_front_end.h"
+#define OVL_WITH_DIALOGS 1
+#endif
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<ovl::CommandLine> line =
+      ovl::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!line) {
+    std::cerr << "ovlupdate : " << error << "\n\n" << ovl::UsageText();
+    return ovl::kExitUsage;
+  }
+  if (line->help) {
+    std::cout << ovl::UsageText();
+    return ovl::kExitOk;
+  }
+  if (line->version) {
+    std::cout << "ovlupdate " << ovl::kSoftwareVersion << "\n";
+    return ovl::kExitOk;
+  }
+  if (!line->dir.empty() && !ovl::platform::ChangeDirectory(line->dir)) {
+    std::cerr << "ovlupdate : dossier introuvable : " << line->dir << "\n";
+    return ovl::kExitUsage;
+  }
+  ovl::log::SetEnabled(line->verbose);
+  ovl::net::GlobalInit();
+
+  ovl::SharedState state;
+  state.silentMode = line->silent;
+
+#ifdef OVL_WITH_DIALOGS
+  if (!line->console && ovl::QtDisplayAvailable()) {
+    const std::unique_ptr<ovl::FrontEnd> dialogs = ovl::CreateQtFrontEnd(argc, argv, line->yes);
+    return ovl::RunStartup(state, *dialogs);
+  }
+#endif
+  ovl::TerminalFrontEnd terminal(std::cin, std::cout, {line->yes, ovl::platform::StandardOutputIsTerminal()});
+  return ovl::RunStartup(state, terminal);
+}

@@ -1,0 +1,13 @@
+// Percent-encoding of a file name taken from a listing, so that any name reaches the server as one path part.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ovl::net {
+
+// Every byte outside the unreserved and sub-delimiter characters of a URL path (spaces, '%', '#', '?',
+// accented letters...) becomes %XX.
+std::string EscapePathSegment(std::string_view name);
+
+}  // namespace ovl::net
