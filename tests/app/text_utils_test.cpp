@@ -1,0 +1,82 @@
+#include "app/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace ovl {
+namespace {
+
+struct ExtractCase {
+  std::string text, start, end, expected;
+};
+
+TEST(ExtractBetween, FindsMarkersWithoutRegardToCaseAndKeepsTheValueAsWritten) {
+  const std::vector<ExtractCase> cases = {
+      {"VERSION=2.1b\r\nDate=", "Version=", "\r\nDate=", "2.1b"},
+      {"abc", "x", "c", "Introuvable"},                    // no start marker
+      {"a<b>value", "<b>", "</b>", ""},                    // no end marker behind it
+      {"</b>a<b>value", "<b>", "</b>", ""},                // end marker only before the start
+      {"<b>1</b><b>2</b>", "<b>", "</b>", "1"},            // the first start marker counts
+      {"<b>1</b>", "<b>", "", ""},                         // empty end marker
+      {"abc", "", "c", "ab"},                              // empty start marker matches at once
+      {"x\xC9T\xC9-val-y", "\xE9t\xE9", "Y", "-val-"},               // accented capital in the text, small in the marker
+      {"\xE9" "cole=Paris;", "\xC9" "COLE=", ";", "Paris"},  // small in the text, capital in the marker
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractBetween(c.text, c.start, c.end), c.expected) << c.text;
+  }
+}
+
+TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence) {
+  std::string text = "a\nb\nc";
+  ReplaceFirst(text, "\n", "\\n");
+  EXPECT_EQ(text, "a\\nb\nc");
+  ReplaceFirst(text, "zz", "y");
+  EXPECT_EQ(text, "a\\nb\nc");
+  ReplaceFirst(text, "", ">");
+  EXPECT_EQ(text, ">a\\nb\nc");
+}
+
+TEST(LowerAnsi, FollowsTheWindows1252Table) {
+  EXPECT_EQ(LowerAnsi("AZaz09"), "azaz09");
+  EXPECT_EQ(LowerAnsi("\xC0\xC9\xD6\xD7\xD8\xDE\xDF"), "\xE0\xE9\xF6\xD7\xF8\xFE\xDF");
+  EXPECT_EQ(LowerAnsi("\x8A\x8C\x8E\x9F\x80"), "\x9A\x9C\x9E\xFF\x80");
+  EXPECT_EQ(LowerAscii("\xC9T\xC9"), "\xC9t\xC9");
+}
+
+TEST(ReadWholeFile, ReadsAnySizeAndStopsAtAZeroByte) {
+  test::TempDir dir;
+  EXPECT_EQ(ReadWholeFile(dir.Path() + "missing"), "");
+  EXPECT_EQ(ReadWholeFile(dir.Write("empty", "")), "");
+  EXPECT_EQ(ReadWholeFile(dir.Write("zero", std::string("ab\0cd", 5))), "ab");
+  EXPECT_EQ(ReadWholeFile(dir.Write("crlf", "a\r\nb\r\n")), "a\r\nb\r\n");
+  const std::string big(300000, 'x');
+  EXPECT_EQ(ReadWholeFile(dir.Write("big", big)), big);
+}
+
+TEST(FileExists, SeesFilesAndFolders) {
+  test::TempDir dir;
+  dir.Write("sub/file", "x");
+  EXPECT_TRUE(FileExists(dir.Path() + "sub"));
+  EXPECT_TRUE(FileExists(dir.Path() + "sub/file"));
+  EXPECT_FALSE(FileExists(dir.Path() + "nowhere/file"));
+}
+
+TEST(ScanLeadingInt, ReadsLikePercentD) {
+  EXPECT_EQ(ScanLeadingInt("12abc"), 12);
+  EXPECT_EQ(ScanLeadingInt("  -5"), -5);
+  EXPECT_EQ(ScanLeadingInt("+7"), 7);
+  EXPECT_EQ(ScanLeadingInt("abc"), std::nullopt);
+  EXPECT_EQ(ScanLeadingInt(""), std::nullopt);
+  EXPECT_EQ(ScanLeadingInt("-"), std::nullopt);
+}
+
+TEST(Cp1252ToUtf8, ConvertsAccentsAndThe0x80Block) {
+  EXPECT_EQ(Cp1252ToUtf8("T\xE9l\xE9" "charger"), "Télécharger");
+  EXPECT_EQ(Cp1252ToUtf8("\x80 \x9C \x85"), "€ œ …");
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace ovl
