@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ovl {
@@ -49,6 +50,8 @@ struct SharedState {
   std::string fetchUrl;   // last page fetched at start-up
   std::string fetchText;  // its text, each line followed by CR LF
   Timing timing;
+  // Fixes the order of the servers (tests); the current time seeds the shuffle otherwise.
+  std::optional<std::uint32_t> shuffleSeed;
 
   // The user agent as sent on the wire: without its trailing CR LF.
   std::string AgentHeader() const { return userAgent.substr(0, userAgent.find("\r\n")); }

@@ -55,7 +55,7 @@ int RunStartup(SharedState& state, FrontEnd& frontEnd) {
 
   state.serverCount = 0;
   for (std::string& url : state.serverUrls) url.clear();
-  if (!LoadServerList(state)) {
+  if (!(state.shuffleSeed ? LoadServerList(state, *state.shuffleSeed) : LoadServerList(state))) {
     frontEnd.ShowNotice(Notice::NoServerList);
     return kExitNoServerList;
   }

@@ -1,0 +1,23 @@
+// Runs a program of the build as a child process, feeding its standard input and collecting its output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ovl::test {
+
+struct ProgramResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// `args` without the program itself; `input` is written to its standard input, which is then closed.
+// The child is killed after `timeoutSeconds`.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = {}, int timeoutSeconds = 60);
+
+// The path of a program built in this tree (ovlupdate, ovlupdate-server).
+std::string BuiltProgram(const std::string& name);
+
+}  // namespace ovl::test
