@@ -1,0 +1,48 @@
+#include "net/download_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_http_server.h"
+
+namespace ovl::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
+  test::TempDir root;
+  root.Write("soft/a.bin", "0123456789abc");
+  test::TestHttpServer server(root.Path());
+  test::TempDir work;
+
+  struct Report {
+    std::thread::id thread;
+    TransferResult result;
+  };
+  std::promise<Report> reported;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  StartDownloadWorker({.url = server.BaseUrl() + "/soft/a.bin",
+                       .agent = "OVLUpdate/2.1 (Linux 6.1)",
+                       .destination = work.Path() + "temp.tmp",
+                       .listedSize = 13,
+                       .stallLimit = 2s},
+                      [&reported, calls](const TransferResult& result) {
+                        if ((*calls)++ == 0) reported.set_value({std::this_thread::get_id(), result});
+                      });
+  auto report = reported.get_future();
+  ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
+  const Report got = report.get();
+  EXPECT_NE(got.thread, std::this_thread::get_id());
+  EXPECT_TRUE(got.result.complete) << got.result.reason;
+  EXPECT_EQ(got.result.bytes, 13u);
+  EXPECT_EQ(work.Read("temp.tmp"), "0123456789abc");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls->load(), 1);
+}
+
+}  // namespace
+}  // namespace ovl::net

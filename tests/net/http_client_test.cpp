@@ -1,0 +1,213 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_http_server.h"
+
+namespace ovl::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Behaviour;
+using test::TempDir;
+using test::TestHttpServer;
+
+const std::string kAgent = "OVLUpdate/2.1 (Linux 6.1)";
+
+// An address where nothing listens: the port of a server that has been stopped.
+std::string ClosedAddress() {
+  const TestHttpServer gone;
+  return gone.BaseUrl();
+}
+
+struct LineCase {
+  std::string body;
+  std::string text;
+};
+
+TEST(FetchTextPage, NormalisesLineEndsAsServed) {
+  const std::vector<LineCase> cases = {
+      {"A\r\nB", "A\r\nB\r\n"},
+      {"A\nB\n", "A\r\nB\r\n"},
+      {"A\r\r\nB", "A\r\nB\r\n"},
+      {"A\n\nB", "A\r\n\r\nB\r\n"},
+      {"", ""},
+      {"\n", "\r\n"},
+      {"A\rB", "AB\r\n"},
+      {"\r", "\r\n"},
+      {"A\n\r", "A\r\n\r\n"},
+  };
+  TempDir root;
+  TestHttpServer server(root.Path());
+  const CancelFlag cancel{false};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "page" + std::to_string(i) + ".txt";
+    root.Write(name, cases[i].body);
+    EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/" + name, kAgent, cancel), cases[i].text) << "case " << i;
+    EXPECT_EQ(NormaliseLines(cases[i].body), cases[i].text) << "case " << i;
+  }
+}
+
+TEST(FetchTextPage, ErrorStatusAndUnreachableServerGiveEmptyText) {
+  TestHttpServer server;
+  server.SetBehaviour("/gone.txt", Behaviour{.status = 404, .body = "not empty"});
+  server.SetBehaviour("/broken.txt", Behaviour{.status = 500, .body = "not empty"});
+  const CancelFlag cancel{false};
+  EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/gone.txt", kAgent, cancel), "");
+  EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/broken.txt", kAgent, cancel), "");
+  EXPECT_EQ(FetchTextPage(ClosedAddress() + "/versions.txt", kAgent, cancel), "");
+}
+
+TEST(FetchTextPage, SendsAgentWithoutLineBreakAndNoCacheHeaders) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.body = "x"});
+  const CancelFlag cancel{false};
+  // Even a caller that forgot to cut the agent's line break must not send a broken header.
+  ASSERT_EQ(FetchTextPage(server.BaseUrl() + "/versions.txt", kAgent + "\r\n", cancel), "x\r\n");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].userAgent, kAgent);
+  EXPECT_EQ(requests[0].headers.at("cache-control"), "no-cache");
+  EXPECT_EQ(requests[0].headers.at("pragma"), "no-cache");
+}
+
+TEST(FetchTextPage, SchemeInCapitalsStillGoesToTheServer) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.body = "v"});
+  const CancelFlag cancel{false};
+  const std::string url = "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/versions.txt";
+  EXPECT_EQ(FetchTextPage(url, kAgent, cancel), "v\r\n");
+}
+
+TEST(FetchTextPage, ReadsLocalPathsAndFileUrls) {
+  TempDir dir;
+  const std::string path = dir.Write("site/versions.txt", "[Version Soft]\nVersion=2.2\n");
+  const CancelFlag cancel{false};
+  EXPECT_EQ(FetchTextPage(path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(FetchTextPage("file://" + path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(FetchTextPage(dir.Path() + "site/missing.txt", kAgent, cancel), "");
+}
+
+TEST(FetchTextPage, RefusesAnswersOverTheLimit) {
+  TempDir dir;
+  const std::string body(1000, 'a');
+  const std::string path = dir.Write("big.txt", body);
+  TestHttpServer server(dir.Path());
+  const CancelFlag cancel{false};
+  for (const std::string& url : {server.BaseUrl() + "/big.txt", path}) {
+    EXPECT_EQ(FetchTextPage(url, kAgent, cancel, 999), "") << url;
+    EXPECT_EQ(FetchTextPage(url, kAgent, cancel, 1000), body + "\r\n") << url;
+  }
+}
+
+TEST(FetchTextPage, CancelStopsAStalledAnswer) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.stall = true, .body = std::string(100, 'x')});
+  CancelFlag cancel{false};
+  auto text = std::async(std::launch::async,
+                         [&] { return FetchTextPage(server.BaseUrl() + "/versions.txt", kAgent, cancel); });
+  while (server.CountRequests("/versions.txt") == 0) std::this_thread::sleep_for(5ms);
+  cancel = true;
+  // The server holds the answer far longer than this: only the cancel can end the fetch in time.
+  ASSERT_EQ(text.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(text.get(), "");
+}
+
+// ---- file transfers
+
+const std::string kFile = "0123456789abcdefghij";  // 20 bytes
+
+struct TransferCase {
+  std::string label;
+  Behaviour behaviour;
+  std::optional<std::uint64_t> listedSize;
+  bool complete;
+  std::string reasonPart;  // the cause the log must name
+};
+
+TEST(TransferFile, CompletesOnlyWhenTheWholeBodyArrived) {
+  const std::vector<TransferCase> cases = {
+      {"plain", {}, std::nullopt, true, ""},
+      {"exactly the listed size", {}, 20, true, ""},
+      {"ten bytes", {.body = "0123456789"}, std::nullopt, true, ""},
+      {"corrupt bytes are still a transfer", {.corrupt = true, .body = ""}, 20, true, ""},
+      {"body cut short", {.cutShort = true, .body = ""}, std::nullopt, false, ""},
+      {"body longer than listed", {}, 19, false, "listed"},
+      {"stalled", {.stall = true, .body = ""}, std::nullopt, false, "no byte for 300 ms"},
+      {"not found", {.status = 404, .body = ""}, std::nullopt, false, "status 404"},
+      {"server error", {.failFirst = 1, .body = ""}, std::nullopt, false, "status 500"},
+      {"nine bytes", {.body = "012345678"}, std::nullopt, false, "only 9 bytes"},
+  };
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  TempDir work;
+  for (const TransferCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.SetBehaviour("/soft/file.bin", c.behaviour);
+    const std::string destination = work.Write("temp.tmp", "old content");
+    const TransferResult result = TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                                                .agent = kAgent,
+                                                .destination = destination,
+                                                .listedSize = c.listedSize,
+                                                .stallLimit = 300ms});
+    EXPECT_EQ(result.complete, c.complete) << result.reason;
+    EXPECT_EQ(result.reason.empty(), c.complete) << result.reason;
+    EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos) << result.reason;
+    const std::string written = work.Read("temp.tmp");
+    if (c.complete) {
+      EXPECT_EQ(result.bytes, written.size());
+      if (c.behaviour.corrupt) {
+        EXPECT_NE(written, kFile);
+      } else {
+        EXPECT_EQ(written, c.behaviour.body.empty() ? kFile : c.behaviour.body);
+      }
+    }
+    if (c.listedSize) {
+      EXPECT_LE(result.bytes, *c.listedSize);
+    }
+    if (c.behaviour.status != 0 || c.behaviour.failFirst != 0) {
+      EXPECT_EQ(written, "old content");  // an error answer leaves the destination alone
+    }
+  }
+}
+
+TEST(TransferFile, SecondAttemptAfterAServerErrorArrives) {
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.failFirst = 1, .body = ""});
+  TempDir work;
+  const FileTransfer transfer{.url = server.BaseUrl() + "/soft/file.bin",
+                              .agent = kAgent,
+                              .destination = work.Path() + "temp.tmp",
+                              .listedSize = 20};
+  EXPECT_FALSE(TransferFile(transfer).complete);
+  EXPECT_TRUE(TransferFile(transfer).complete);
+  EXPECT_EQ(work.Read("temp.tmp"), kFile);
+  EXPECT_EQ(server.Requests().back().userAgent, kAgent);
+}
+
+TEST(TransferFile, UnreachableServerLocalPathsAndUnwritableDestination) {
+  TempDir dir;
+  const std::string source = dir.Write("soft/file.bin", kFile);
+  const auto transfer = [&](const std::string& url, const std::string& destination) {
+    return TransferFile({.url = url,
+                         .agent = kAgent,
+                         .destination = destination,
+                         .listedSize = std::nullopt,
+                         .stallLimit = 300ms});
+  };
+  EXPECT_FALSE(transfer(ClosedAddress() + "/soft/file.bin", dir.Path() + "a.tmp").complete);
+  EXPECT_TRUE(transfer(source, dir.Path() + "b.tmp").complete);
+  EXPECT_EQ(dir.Read("b.tmp"), kFile);
+  EXPECT_FALSE(transfer(dir.Path() + "soft/missing.bin", dir.Path() + "c.tmp").complete);
+  EXPECT_FALSE(transfer(source, dir.Path() + "no/such/folder/d.tmp").complete);
+}
+
+}  // namespace
+}  // namespace ovl::net

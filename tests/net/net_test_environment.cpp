@@ -1,0 +1,22 @@
+// Test traffic goes straight to the servers the tests start, whatever proxy the machine is set up with.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "net/http_client.h"
+
+namespace {
+
+class NetEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
+    ovl::net::GlobalInit();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new NetEnvironment);
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "net/timed_attempts.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "net/page_fetch.h"
+#include "tests/support/test_http_server.h"
+
+namespace ovl::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Behaviour;
+using test::TestHttpServer;
+
+TEST(RunTimedAttempts, AnAttemptThatEndsInTimeGivesItsResultAtOnce) {
+  int calls = 0;
+  const auto result = RunTimedAttempts(
+      [&calls](const CancelFlag&) {
+        ++calls;
+        return std::string("answer");
+      },
+      5s);
+  EXPECT_EQ(result, "answer");
+  EXPECT_EQ(calls, 1);
+}
+
+// The first attempt runs out of time and finishes only while the second one is being waited for. Its late
+// result must not be taken for the second attempt's, and it must have been told that it was abandoned.
+TEST(RunTimedAttempts, AnAbandonedAttemptThatFinishesLateNeverPublishes) {
+  struct Shared {
+    std::promise<void> secondStarted;
+    std::promise<bool> firstFinished;  // carries the first attempt's cancel flag as it saw it
+    std::atomic<int> attempts{0};
+  };
+  auto shared = std::make_shared<Shared>();
+  const auto result = RunTimedAttempts(
+      [shared](const CancelFlag& cancel) {
+        if (shared->attempts++ == 0) {
+          shared->secondStarted.get_future().wait();
+          shared->firstFinished.set_value(cancel.load());
+          return std::string("late first");
+        }
+        shared->secondStarted.set_value();
+        const bool firstSawCancel = shared->firstFinished.get_future().get();
+        std::this_thread::sleep_for(50ms);  // lets the first attempt's thread run to its very end
+        return std::string(firstSawCancel ? "second" : "first was not cancelled");
+      },
+      300ms);
+  EXPECT_EQ(result, "second");
+}
+
+TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
+  auto release = std::make_shared<std::promise<void>>();
+  auto released = std::make_shared<std::shared_future<void>>(release->get_future().share());
+  auto attempts = std::make_shared<std::atomic<int>>(0);
+  const auto result = RunTimedAttempts(
+      [released, attempts](const CancelFlag&) {
+        ++*attempts;
+        released->wait();
+        return std::string("too late");
+      },
+      100ms);
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(attempts->load(), 2);
+  release->set_value();
+}
+
+SharedState FastState() {
+  SharedState state;
+  state.userAgent = "OVLUpdate/2.1 (Linux 6.1)\r\n";
+  state.timing.attemptExtra = 150ms;
+  state.timing.second = 50ms;  // 2 seconds: 250 ms per attempt
+  return state;
+}
+
+TEST(FetchPage, AnsweredPageFillsFetchText) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.body = "[Version Soft]\nVersion=2.2"});
+  SharedState state = FastState();
+  state.fetchText = "previous";
+  const std::string url = server.BaseUrl() + "/versions.txt";
+  ASSERT_TRUE(FetchPage(state, url, 2));
+  EXPECT_EQ(state.fetchText, "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(state.fetchUrl, url);
+  EXPECT_EQ(server.CountRequests("/versions.txt"), 1);
+  EXPECT_EQ(server.Requests()[0].userAgent, "OVLUpdate/2.1 (Linux 6.1)");
+}
+
+TEST(FetchPage, ErrorStatusIsAnAnswerWithEmptyText) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.status = 404, .body = ""});
+  SharedState state = FastState();
+  state.fetchText = "previous";
+  EXPECT_TRUE(FetchPage(state, server.BaseUrl() + "/versions.txt", 2));
+  EXPECT_EQ(state.fetchText, "");
+}
+
+TEST(FetchPage, SilentServerFailsAfterTwoAttempts) {
+  TestHttpServer server;
+  server.SetBehaviour("/versions.txt", Behaviour{.delay = 30s, .body = "late"});
+  SharedState state = FastState();
+  EXPECT_FALSE(FetchPage(state, server.BaseUrl() + "/versions.txt", 2));
+  EXPECT_EQ(server.CountRequests("/versions.txt"), 2);
+}
+
+}  // namespace
+}  // namespace ovl::net
