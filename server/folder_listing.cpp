@@ -1,0 +1,134 @@
+#include "server/folder_listing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "engine/crc32.h"
+#include "server/listing_format.h"
+
+namespace ovl::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kReadPiece = 256 * 1024;
+// A tree holds a few thousand files at most; past this the cache starts afresh rather than keep the sums of
+// files long gone.
+constexpr std::size_t kMaxCachedFiles = 100'000;
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+bool RewrittenOnInstall(const std::string& name, const fs::path& path) {
+  const std::string lowered = Lower(name);
+  if (lowered.find(".txt") == std::string::npos && lowered.find(".htm") == std::string::npos) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(kReadPiece);
+  bool hasLf = false;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (std::memchr(buffer.data(), '\r', got) != nullptr) return false;
+    hasLf = hasLf || std::memchr(buffer.data(), '\n', got) != nullptr;
+  }
+  return hasLf;
+}
+
+std::optional<FileSum> SumFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> buffer(kReadPiece);
+  FileSum sum;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    sum.crc = Crc32(sum.crc, buffer.data(), got);
+    sum.size += got;
+  }
+  if (in.bad()) return std::nullopt;
+  return sum;
+}
+
+std::optional<FileSum> ChecksumCache::Sum(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  const fs::file_time_type modified = fs::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const std::string key = path.string();
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found != entries_.end() && found->second.size == size && found->second.modified == modified) {
+      return found->second.sum;
+    }
+  }
+  const std::optional<FileSum> sum = SumFile(path);
+  // A file that changed while it was read is summed again next time.
+  if (!sum || sum->size != size) return sum;
+  const fs::file_time_type after = fs::last_write_time(path, error);
+  if (error || after != modified) return sum;
+  const std::lock_guard lock(mutex_);
+  if (entries_.size() >= kMaxCachedFiles) entries_.clear();
+  entries_[key] = Entry{size, modified, *sum};
+  return sum;
+}
+
+std::string FolderListing::Text() const {
+  std::string text;
+  for (const ListedFile& file : files) text += ListingLine(file.name, file.sum.size, file.sum.crc);
+  return text;
+}
+
+bool IsInside(const fs::path& root, const fs::path& path) {
+  const auto [rootEnd, pathEnd] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  (void)pathEnd;
+  return rootEnd == root.end();
+}
+
+FolderListing ListFolder(const fs::path& root, const fs::path& folder, ChecksumCache* cache) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == kListingName || name.starts_with(".")) continue;
+    entries.push_back(*it);
+  }
+  // Byte order, as strcmp gives it: the same order whatever the locale.
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return a.path().filename().string() < b.path().filename().string();
+  });
+
+  FolderListing listing;
+  for (const fs::directory_entry& entry : entries) {
+    std::string name = entry.path().filename().string();
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError)) continue;  // folders, devices, broken links
+    if (entry.is_symlink(typeError)) {
+      const fs::path target = fs::canonical(entry.path(), typeError);
+      if (typeError || !IsInside(root, target)) {
+        listing.outside.push_back({std::move(name), "lien vers un fichier hors de l'arborescence"});
+        continue;
+      }
+    }
+    if (std::optional<std::string> problem = ListingNameProblem(name)) {
+      listing.refused.push_back({std::move(name), std::move(*problem)});
+      continue;
+    }
+    const std::optional<FileSum> sum = cache ? cache->Sum(entry.path()) : SumFile(entry.path());
+    if (!sum) {
+      listing.refused.push_back({std::move(name), "fichier illisible"});
+      continue;
+    }
+    listing.files.push_back({std::move(name), *sum});
+  }
+  return listing;
+}
+
+}  // namespace ovl::server
