@@ -1,0 +1,58 @@
+#include "engine/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace ovl {
+namespace {
+
+TEST(Crc32Test, KnownChecksumTexts) {
+  const struct {
+    std::string content;
+    std::string text;
+  } cases[] = {
+      {"123456789", "cbf43926"},
+      {"c", "6b9df6f"},  // no leading zero
+      {"", "0"},
+      {"a", "e8b7be43"},
+      {std::string("\0\0\0\0", 4), "2144df1c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChecksumText(Crc32(0, c.content.data(), c.content.size())), c.text) << c.content;
+  }
+}
+
+TEST(Crc32Test, ChecksumTextHasNoLeadingZeros) {
+  EXPECT_EQ(ChecksumText(0), "0");
+  EXPECT_EQ(ChecksumText(0xABC), "abc");
+  EXPECT_EQ(ChecksumText(0x0F00000F), "f00000f");
+  EXPECT_EQ(ChecksumText(0xFFFFFFFF), "ffffffff");
+}
+
+TEST(Crc32Test, ContinuesOverPieces) {
+  const std::string whole = "123456789";
+  EXPECT_EQ(Crc32(Crc32(0, whole.data(), 4), whole.data() + 4, 5), 0xCBF43926u);
+}
+
+TEST(Crc32Test, FileLargerThanTheReadPieceWithZeroBytes) {
+  std::string content;
+  for (unsigned i = 0; i < 700 * 1024 + 3; ++i)
+    content += static_cast<char>(i * 7919u % 251u);  // many zero bytes
+  test::TempDir dir;
+  const std::string path = dir.Write("big.bin", content);
+  EXPECT_EQ(FileChecksum(path), Crc32(0, content.data(), content.size()));
+  EXPECT_EQ(ChecksumText(FileChecksum(dir.Write("digits.txt", "123456789"))), "cbf43926");
+}
+
+TEST(Crc32Test, UnreadableFileHasChecksumZero) {
+  test::TempDir dir;
+  EXPECT_EQ(FileChecksum(dir.Path() + "missing.bin"), 0u);
+  dir.Write("folder/inside.txt", "x");
+  EXPECT_EQ(FileChecksum(dir.Path() + "folder"), 0u);  // opens, but cannot be read
+}
+
+}  // namespace
+}  // namespace ovl
