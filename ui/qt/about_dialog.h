@@ -1,0 +1,28 @@
+// The about box, reached from the update dialog's context menu and F1.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/qt/dialog_frame.h"
+
+class QLabel;
+
+namespace ovl {
+
+inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";
+
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(const DialogSetup& setup, QWidget* parent = nullptr);
+
+  QLabel* Title() const { return title_; }
+  QLabel* SecondLine() const { return secondLine_; }
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* secondLine_ = nullptr;
+};
+
+}  // namespace ovl

@@ -1,0 +1,82 @@
+#include "ui/qt/notice_dialog.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+
+#include "ui/qt/dialog_units.h"
+#include "ui/qt/qt_text.h"
+
+namespace ovl {
+namespace {
+
+// A dialog template, in dialog units.
+struct NoticeTemplate {
+  Notice notice;
+  int width;
+  int height;
+  int okX;
+  int okY;
+  int iconX;
+  int iconY;
+  QRect text;
+};
+
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+
+const NoticeTemplate& TemplateOf(Notice notice) {
+  static const NoticeTemplate kTemplates[] = {
+      {Notice::NoServerList, 288, 54, 119, 33, 7, 10, QRect(38, 15, 239, 8)},
+      {Notice::NothingNew, 183, 54, 67, 33, 7, 9, QRect(38, 14, 138, 8)},
+      {Notice::Unreachable, 211, 81, 82, 60, 7, 20, QRect(36, 10, 168, 48)},
+      {Notice::NothingSelected, 151, 58, 61, 37, 7, 8, QRect(39, 14, 105, 8)},
+  };
+  return *std::find_if(std::begin(kTemplates), std::end(kTemplates),
+                       [notice](const NoticeTemplate& t) { return t.notice == notice; });
+}
+
+}  // namespace
+
+NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
+  PrepareDialogWindow(*this, FromCp1252(NoticeCaption(notice)), setup, true);
+  const NoticeTemplate& t = TemplateOf(notice);
+  const QString text = FromCp1252(NoticeText(notice));
+  DialogUnits du(font());
+  du.FitText(text, t.text.width());
+
+  // Every line of the text shows: when they need more height than the template gives (the seven lines of
+  // 134), the text box grows downwards and the dialog with it.
+  QRect textBox = du.Rect(t.text.x(), t.text.y(), t.text.width(), t.text.height());
+  const int needed = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, text).height();
+  const int extraHeight = std::max(0, needed - textBox.height());
+  textBox.setHeight(textBox.height() + extraHeight);
+
+  const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(
+      style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
+  icon->setGeometry(du.X(t.iconX), du.Y(t.iconY), iconSize, iconSize);
+
+  text_ = AddStaticText(*this, text, textBox, Qt::AlignLeft | Qt::AlignTop, false);
+
+  ok_ = AddPushButton(*this, "OK",
+                      du.Rect(t.okX, t.okY, kButtonWidth, kButtonHeight).translated(0, extraHeight));
+  ok_->setDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+  setFixedSize(du.Size(t.width, t.height) + QSize(0, extraHeight));
+  CentreOnPrimaryScreen(*this);
+  ok_->setFocus();
+  CloseWhenUnattended(*this, setup);
+}
+
+void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) {
+  NoticeDialog dialog(notice, setup, parent);
+  dialog.exec();
+}
+
+}  // namespace ovl

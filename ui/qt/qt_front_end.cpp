@@ -1,0 +1,75 @@
+#include "ui/qt/qt_front_end.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "app/log.h"
+#include "app/shared_state.h"
+#include "ui/qt/artwork.h"
+#include "ui/qt/dialog_frame.h"
+#include "ui/qt/notice_dialog.h"
+#include "ui/qt/skin.h"
+#include "ui/qt/update_dialog.h"
+
+namespace ovl {
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+class QtFrontEnd : public FrontEnd {
+ public:
+  QtFrontEnd(int& argc, char** argv, bool yes) {
+    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
+    setup_.unattended = yes;
+  }
+
+  void PrepareSkin(SharedState& state) override {
+    if (!state.skinEnabled) return;
+    const std::optional<QString> sheet = LoadSkin(kSkinResource, state.skinColour);
+    if (!sheet) {
+      OVL_LOG("the skin cannot be loaded: the dialogs keep the desktop's look");
+      state.skinEnabled = false;
+      return;
+    }
+    skin_ = *sheet;
+    OVL_LOG("skin hue " + std::to_string(SkinHue(state.skinColour)) + " degrees");
+  }
+
+  void ShowNotice(Notice notice) override { RunNoticeDialog(notice, Setup(true)); }
+
+  DialogEnd RunUpdateDialog(SharedState& state) override {
+    auto dialog = std::make_unique<COvlupdateDlg>(state, Setup(state.skinEnabled));
+    dialog->exec();
+    const DialogEnd end = dialog->End();
+    // The run goes with the dialog: a transfer still under way can no longer reach either.
+    dialog.reset();
+    return end;
+  }
+
+ private:
+  DialogSetup Setup(bool skinEnabled) const {
+    DialogSetup setup = setup_;
+    if (skinEnabled) setup.styleSheet = skin_;
+    return setup;
+  }
+
+  std::unique_ptr<QApplication> app_;
+  DialogSetup setup_;
+  QString skin_;  // empty unless the skin was loaded
+};
+
+}  // namespace
+
+bool QtDisplayAvailable() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+std::unique_ptr<FrontEnd> CreateQtFrontEnd(int& argc, char** argv, bool yes) {
+  return std::make_unique<QtFrontEnd>(argc, argv, yes);
+}
+
+}  // namespace ovl

@@ -1,0 +1,19 @@
+// The Qt Widgets front end: the message dialogs and the update dialog, when a display is available.
+#pragma once
+
+#include <memory>
+
+#include "engine/front_end.h"
+
+namespace ovl {
+
+// Whether Qt has somewhere to show windows: DISPLAY or WAYLAND_DISPLAY is set, or QT_QPA_PLATFORM names a
+// platform.
+bool QtDisplayAvailable();
+
+// Creates the application object (unless one exists already) and the front end. `yes`: every available item
+// is checked and the run started at once, every question is answered yes, a completed run ends as "Terminer",
+// and messages close by themselves after a few seconds.
+std::unique_ptr<FrontEnd> CreateQtFrontEnd(int& argc, char** argv, bool yes);
+
+}  // namespace ovl

@@ -1,0 +1,190 @@
+// ovlupdate-render-dialogs FOLDER: renders every dialog, in the desktop's look and with the skin, to PNG
+// files (on the offscreen platform unless QT_QPA_PLATFORM says otherwise). A title bar is drawn above each
+// picture, since an offscreen window has no frame to show its caption.
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <cstdio>
+#include <functional>
+
+#include "app/shared_state.h"
+#include "engine/update_run.h"
+#include "ui/qt/about_dialog.h"
+#include "ui/qt/artwork.h"
+#include "ui/qt/message_box.h"
+#include "ui/qt/notice_dialog.h"
+#include "ui/qt/qt_text.h"
+#include "ui/qt/skin.h"
+#include "ui/qt/update_dialog.h"
+
+namespace {
+
+using ovl::DialogSetup;
+
+constexpr int kTitleBarHeight = 26;
+
+QImage WithTitleBar(QWidget& window) {
+  window.show();
+  QApplication::processEvents();
+  const QPixmap content = window.grab();
+  window.hide();
+  const qreal ratio = content.devicePixelRatio();
+  const QSize size = content.deviceIndependentSize().toSize();
+  QImage image(QSize(size.width(), size.height() + kTitleBarHeight) * ratio,
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(0x3c, 0x3f, 0x44));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int icon = 16;
+  painter.drawPixmap(QRect(6, (kTitleBarHeight - icon) / 2, icon, icon),
+                     window.windowIcon().pixmap(icon, icon));
+  QFont font = window.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(0xf0, 0xf0, 0xf0));
+  painter.drawText(QRect(28, 0, size.width() - 60, kTitleBarHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   window.windowTitle());
+  painter.drawText(QRect(size.width() - 26, 0, 20, kTitleBarHeight), Qt::AlignCenter,
+                   QString::fromUtf8("\xC3\x97"));
+  painter.drawPixmap(0, kTitleBarHeight, content);
+  return image;
+}
+
+class Renderer {
+ public:
+  explicit Renderer(QString folder) : folder_(std::move(folder)) {}
+
+  void Save(const QString& name, QWidget& window) {
+    const QString path = folder_ + name + ".png";
+    if (!WithTitleBar(window).save(path, "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      ok_ = false;
+    }
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  QString folder_;
+  bool ok_ = true;
+};
+
+ovl::SharedState SampleState() {
+  ovl::SharedState state;
+  state.softwareUpdateAvailable = true;
+  state.radioListUpdateAvailable = true;
+  state.remoteSoftware = {"2.2", "14/03/25",
+                          "Nouveaut\xE9s : \xE9"
+                          "coute en continu plus stable\\nCorrections : affichage des logos"};
+  state.remoteRadioList = {"2025.03", "16/03/25",
+                           "12 radios ajout\xE9"
+                           "es, 3 adresses corrig\xE9"
+                           "es"};
+  state.serverUrls[0] = "http://maj.ondaleo.example/ovl";
+  state.serverCount = 1;
+  state.softwareDir = "/nonexistent/";
+  state.htmlDir = "/nonexistent/html/";
+  return state;
+}
+
+void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& suffix) {
+  {
+    ovl::SharedState state = SampleState();
+    ovl::COvlupdateDlg dialog(state, setup);
+    dialog.FirstItem()->setCheckState(0, Qt::Checked);
+    dialog.Tree()->setCurrentItem(dialog.FirstItem());
+    out.Save("update-dialog" + suffix, dialog);
+
+    const auto question = ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::kCancelQuestionCaption),
+                                            ovl::FromCp1252(ovl::kCancelQuestion), QMessageBox::Warning);
+    out.Save("cancel-question" + suffix, *question);
+    const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::kRunFailedText), setup);
+    out.Save("run-failed" + suffix, *error);
+  }
+  {
+    ovl::SharedState state = SampleState();
+    state.softwareUpdateAvailable = false;
+    ovl::COvlupdateDlg dialog(state, setup);
+    dialog.Tree()->setCurrentItem(dialog.FirstItem());
+    out.Save("update-dialog-radio-list" + suffix, dialog);
+  }
+  {
+    ovl::SharedState state = SampleState();
+    ovl::COvlupdateDlg dialog(state, setup);
+    dialog.FirstItem()->setCheckState(0, Qt::Checked);
+    dialog.SecondItem()->setCheckState(0, Qt::Checked);
+    dialog.SetButtonCaption(ovl::kCaptionWait);
+    dialog.ShowProgressArea("Serveur : maj.ondaleo.example/ovl");
+    dialog.SetProgressRange(0, 9);
+    dialog.SetProgressPos(4);
+    dialog.SetStatusText(
+        "T\xE9l\xE9"
+        "chargement : Logos - 184ko (de 412ko)");
+    out.Save("update-dialog-run" + suffix, dialog);
+
+    dialog.SetProgressPos(9);
+    dialog.SetStatusText("Termin\xE9.");
+    dialog.SetButtonCaption(ovl::kCaptionFinish);
+    out.Save("update-dialog-done" + suffix, dialog);
+  }
+}
+
+void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& suffix) {
+  const std::pair<ovl::Notice, const char*> notices[] = {
+      {ovl::Notice::NoServerList, "notice-132-no-server-list"},
+      {ovl::Notice::NothingNew, "notice-133-nothing-new"},
+      {ovl::Notice::Unreachable, "notice-134-unreachable"},
+      {ovl::Notice::NothingSelected, "notice-135-nothing-selected"}};
+  for (const auto& [notice, name] : notices) {
+    ovl::NoticeDialog dialog(notice, setup);
+    out.Save(name + suffix, dialog);
+  }
+  ovl::CAboutDlg about(setup);
+  out.Save("about" + suffix, about);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ovlupdate-render-dialogs FOLDER\n");
+    return 2;
+  }
+  QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+  // The pictures should not depend on the machine that renders them: a common desktop font and size.
+  QFont font("DejaVu Sans");
+  font.setPointSize(9);
+  QApplication::setFont(font);
+  QApplication::setWindowIcon(ovl::ProgramIcon());
+
+  Renderer out(QString::fromLocal8Bit(argv[1]) + "/");
+  const std::optional<QString> skin = ovl::LoadSkin(ovl::kSkinResource, 96);
+  if (!skin) {
+    std::fprintf(stderr, "the skin cannot be loaded\n");
+    return 1;
+  }
+  for (const bool skinned : {false, true}) {
+    DialogSetup setup;
+    if (skinned) setup.styleSheet = *skin;
+    const QString suffix = skinned ? "-skinned" : "";
+    RenderUpdateDialog(out, setup, suffix);
+    RenderSmallDialogs(out, setup, suffix);
+  }
+  // Another hue, to show what "Couleur du skin" does.
+  DialogSetup blue;
+  blue.styleSheet = ovl::LoadSkin(ovl::kSkinResource, 200).value_or(QString());
+  ovl::SharedState state = SampleState();
+  ovl::COvlupdateDlg dialog(state, blue);
+  dialog.Tree()->setCurrentItem(dialog.SecondItem());
+  out.Save("update-dialog-skinned-hue-200", dialog);
+  return out.Ok() ? 0 : 1;
+}
