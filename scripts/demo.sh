@@ -80,7 +80,7 @@ before=$(snapshot "$soft")
 title "Avant : $soft"
 echo "versions.txt :"
 show <"$soft/versions.txt" | tr -d '\r' | sed 's/^/  /'
-echo "Radios de haut.htm : $(grep -ac '<option value=' "$soft/html/haut.htm") (dont une retirée de la liste perso)"
+echo "Radios de haut.htm : $(grep -a '<option value=' "$soft/html/haut.htm" | grep -vc bienvenue) (dont une retirée de la liste perso)"
 
 title "Mise à jour : ovlupdate ${client_args[*]-} --dir $soft"
 status=0
