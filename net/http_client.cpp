@@ -45,14 +45,12 @@ std::atomic<CURL*> idleHandle{nullptr};
 class EasyHandle {
  public:
   EasyHandle() : handle_(idleHandle.exchange(nullptr)) {
-    if (handle_ != nullptr) {
-      curl_easy_reset(handle_);  // keeps the live connections, drops every option
-    } else {
-      handle_ = curl_easy_init();
-    }
+    if (handle_ == nullptr) handle_ = curl_easy_init();
   }
   ~EasyHandle() {
     if (handle_ == nullptr) return;
+    // Keeps the live connections and drops every option, so that no pointer into a finished request stays.
+    curl_easy_reset(handle_);
     CURL* expected = nullptr;
     if (!idleHandle.compare_exchange_strong(expected, handle_)) curl_easy_cleanup(handle_);
   }
@@ -152,9 +150,6 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
   exchange.lastByte = Clock::now();
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
-  // Nothing below may point into this frame once the handle waits for its next transfer.
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
   if (outcome.status >= 400) {
     outcome.reason = "status " + std::to_string(outcome.status);
@@ -180,6 +175,10 @@ Outcome ReadLocal(const std::string& path, Exchange& exchange) {
   outcome.status = 200;
   char buffer[64 * 1024];
   for (;;) {
+    if (exchange.cancel != nullptr && exchange.cancel->load()) {
+      outcome.reason = "abandoned";
+      return outcome;
+    }
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     if (got > 0 && !exchange.sink(std::string_view(buffer, got))) {
       outcome.reason = exchange.reason;
