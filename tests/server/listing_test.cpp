@@ -84,9 +84,10 @@ TEST(Listing, PublishAndServeGiveWhatTheClientReadsAsTheFolder) {
     ExpectSameEntries(net::ParseListing(published), net::ParseListing(MakeListing(root + folder)));
   }
   const net::ServerListing radios = net::ParseListing(tree.Read("root/liste_radio/listfiles.php"));
+  // Byte order: capitals, small letters, then accented bytes.
   EXPECT_EQ(radios.names, (std::vector<std::string>{"Radio Fran\xE7"
                                                     "aise.htm",
-                                                    "Zebre.htm", "radio1.htm"}));
+                                                    "Zebre.htm", "radio1.htm", "\xC9toile.htm"}));
   const net::ServerListing soft = net::ParseListing(tree.Read("root/soft/listfiles.php"));
   ASSERT_EQ(soft.names[2], "c.dat");
   EXPECT_EQ(soft.checksums[2], "6b9df6f");  // no leading zero

@@ -12,6 +12,7 @@ std::string WriteSampleTree(const TempDir& tree) {
       "aise.htm",
       "<font name=\"titre\">Radio Fran\xE7"
       "aise</font>\r\n");
+  tree.Write("root/liste_radio/\xC9toile.htm", "<font name=\"titre\">\xC9toile</font>\r\n");
   tree.Write("root/liste_radio/Zebre.htm",
              "<font name=\"titre\">Z\xE8"
              "bre FM</font>\r\n");
