@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/log.h"
 #include "app/paths.h"
@@ -209,7 +210,10 @@ void UpdateRun::StartFileDownload(const std::string& label) {
 
   m_transferActive = true;
   std::weak_ptr<UiChannel> channel = m_channel;
-  net::StartDownloadWorker(std::move(transfer), [channel, this](const net::TransferResult& result) {
+  const std::thread::id owner = std::this_thread::get_id();
+  net::StartDownloadWorker(std::move(transfer), [channel, owner, this](const net::TransferResult& result) {
+    // A transfer that could not get a thread reports at once, on the owner's thread itself.
+    if (std::this_thread::get_id() == owner) return OnTransferEnded(result);
     // The run may be gone by now: only a channel still open reaches it.
     if (const auto open = channel.lock()) open->Send([this, result] { OnTransferEnded(result); });
   });
