@@ -93,7 +93,7 @@ std::optional<long long> ScanLeadingInt(std::string_view text) {
   }
   const std::size_t digitsStart = i;
   long long value = 0;
-  constexpr long long kCap = 1'000'000'000'000'000LL;  // beyond any size or date we read; no overflow
+  constexpr long long kCap = 100'000'000'000'000'000LL;  // beyond any size or date we read; value * 10 fits
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     if (value < kCap) value = value * 10 + (text[i] - '0');
     ++i;

@@ -70,6 +70,8 @@ TEST(ScanLeadingInt, ReadsLikePercentD) {
   EXPECT_EQ(ScanLeadingInt("abc"), std::nullopt);
   EXPECT_EQ(ScanLeadingInt(""), std::nullopt);
   EXPECT_EQ(ScanLeadingInt("-"), std::nullopt);
+  // Absurdly long numbers stay large and positive instead of overflowing.
+  EXPECT_GT(*ScanLeadingInt("95000000000000000000000"), 1'000'000'000'000'000LL);
 }
 
 TEST(Cp1252ToUtf8, ConvertsAccentsAndThe0x80Block) {
