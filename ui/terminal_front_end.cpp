@@ -1,5 +1,6 @@
 #include "ui/terminal_front_end.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -122,9 +123,8 @@ void TerminalFrontEnd::OnFileStarted(const std::string& name) {
 }
 
 void TerminalFrontEnd::DrawProgress() {
-  // Files done out of the batch: the bar fills as files arrive.
-  const int total = high_ + 1;
-  const int filled = total > 0 ? kBarWidth * pos_ / total : 0;
+  // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
+  const int filled = high_ > 0 ? kBarWidth * std::min(pos_, high_) / high_ : kBarWidth;
   out_ << "\r\x1b[K[" << std::string(static_cast<std::size_t>(filled), '#')
        << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << status_;
   if (!file_.empty() && status_.rfind("T\xC3\xA9l\xC3\xA9" "chargement", 0) == 0) out_ << " " << file_;
