@@ -25,8 +25,12 @@ void CentreOnPrimaryScreen(QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
-  window.move(area.x() + (area.width() - window.width()) / 2,
-              area.y() + (area.height() - window.height()) / 2);
+  const QSize size = window.frameGeometry().size();
+  window.move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+void CentreWhenFrameKnown(QWidget& window) {
+  QTimer::singleShot(0, &window, [&window] { CentreOnPrimaryScreen(window); });
 }
 
 void CloseWhenUnattended(QDialog& dialog, const DialogSetup& setup) {

@@ -25,8 +25,10 @@ inline constexpr std::chrono::milliseconds kUnattendedMessageTime{4000};
 // keeps the window above all windows that are not topmost.
 void PrepareDialogWindow(QDialog& dialog, const QString& caption, const DialogSetup& setup, bool topmost);
 
-// Puts a window of its current size in the middle of the primary screen.
+// Puts a window, frame included as far as it is known, in the middle of the primary screen.
 void CentreOnPrimaryScreen(QWidget& window);
+// For a window being shown: centres it again once the platform has had the chance to give it its frame.
+void CentreWhenFrameKnown(QWidget& window);
 
 // When nobody is there to answer, the dialog accepts itself after a while.
 void CloseWhenUnattended(QDialog& dialog, const DialogSetup& setup);

@@ -74,6 +74,11 @@ NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* par
   CloseWhenUnattended(*this, setup);
 }
 
+void NoticeDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreWhenFrameKnown(*this);
+}
+
 void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) {
   NoticeDialog dialog(notice, setup, parent);
   dialog.exec();

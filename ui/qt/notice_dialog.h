@@ -20,6 +20,9 @@ class NoticeDialog : public QDialog {
   QLabel* Text() const { return text_; }
   QPushButton* OkButton() const { return ok_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QLabel* text_ = nullptr;
   QPushButton* ok_ = nullptr;

@@ -4,12 +4,12 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 #include <thread>
@@ -66,9 +66,6 @@ COvlupdateDlg::COvlupdateDlg(SharedState& state, const DialogSetup& setup, QWidg
           Qt::QueuedConnection);
     }
   });
-
-  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-          &COvlupdateDlg::ShowAbout);
 }
 
 COvlupdateDlg::~COvlupdateDlg() = default;
@@ -212,6 +209,15 @@ void COvlupdateDlg::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
+void COvlupdateDlg::keyPressEvent(QKeyEvent* event) {
+  // F1, the help key, opens the about box; no control of the dialog takes it for itself.
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    ShowAbout();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void COvlupdateDlg::ShowAbout() {
   CAboutDlg about(m_setup, this);
   about.exec();
@@ -221,6 +227,7 @@ void COvlupdateDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_shown) return;
   m_shown = true;
+  CentreWhenFrameKnown(*this);
   if (m_setup.unattended) QTimer::singleShot(0, this, &COvlupdateDlg::StartUnattended);
 }
 

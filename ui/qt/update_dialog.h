@@ -83,6 +83,7 @@ class COvlupdateDlg : public QDialog, public RunView {
   void reject() override;
   void done(int result) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

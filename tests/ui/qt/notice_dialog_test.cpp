@@ -1,0 +1,79 @@
+// The four message dialogs: caption, text, OK, placement, and their skin.
+#include "ui/qt/notice_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "tests/ui/qt/qt_test_helpers.h"
+
+namespace ovl {
+namespace {
+
+struct NoticeCase {
+  std::function<std::unique_ptr<NoticeDialog>()> make;
+  const char* caption;  // UTF-8
+  const char* text;     // UTF-8
+};
+
+TEST(NoticeDialogs, ShowTheirCaptionAndWholeTextCentredOnTop) {
+  const DialogSetup plain;
+  const NoticeCase cases[] = {
+      {[&] { return std::make_unique<CBugDlg>(plain); }, "Probl\xC3\xA8me",
+       "Impossible de trouver la liste des URL de mise \xC3\xA0 jour dans URLs_update.txt."},
+      {[&] { return std::make_unique<CBugDlg1>(plain); }, "Information",
+       "Aucune mise \xC3\xA0 jour disponible pour l'instant."},
+      {[&] { return std::make_unique<CBugDlg2>(plain); }, "Probl\xC3\xA8me",
+       "Impossible de se connecter au site internet pour\nv\xC3\xA9rifier les mises a jours.\n\n"
+       "V\xC3\xA9rifiez que vous \xC3\xAAtes bien connect\xC3\xA9 \xC3\xA0 Internet.\n"
+       "V\xC3\xA9rifiez qu'aucun firewall emp\xC3\xAA"
+       "che votre connexion.\n\n"
+       "Vous pouvez d\xC3\xA9sactiver cette fonction dans les options."},
+      {[&] { return std::make_unique<CBugDlg3>(plain); }, "Erreur",
+       "Aucune mise \xC3\xA0 jour s\xC3\xA9lectionn\xC3\xA9"
+       "e."},
+  };
+  const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+  for (const NoticeCase& c : cases) {
+    const std::unique_ptr<NoticeDialog> dialog = c.make();
+    dialog->show();
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(dialog->Text()->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(dialog->OkButton()->text(), "OK");
+    EXPECT_TRUE(dialog->OkButton()->isDefault());
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog->frameGeometry().center() - centre).manhattanLength() <= 1; }, 2000))
+        << c.caption;
+
+    // Every line fits its label, and the label fits the dialog above the OK button.
+    const QLabel& label = *dialog->Text();
+    const QSize needed =
+        QFontMetrics(label.font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, label.text()).size();
+    EXPECT_GE(label.width(), needed.width()) << c.caption;
+    EXPECT_GE(label.height(), needed.height()) << c.caption;
+    EXPECT_LE(label.geometry().right(), dialog->width());
+    EXPECT_LE(label.geometry().bottom(), dialog->OkButton()->geometry().top());
+
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  }
+}
+
+TEST(NoticeDialogs, EscapeClosesThem) {
+  CBugDlg1 dialog{DialogSetup{}};
+  dialog.show();
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace ovl

@@ -1,0 +1,142 @@
+#include "tests/ui/qt/qt_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "ui/qt/about_dialog.h"
+#include "ui/qt/notice_dialog.h"
+
+namespace ovl::test {
+namespace {
+
+constexpr int kPollMs = 10;
+
+QRect CheckBoxRect(QTreeWidget& tree, QTreeWidgetItem& item) {
+  QStyleOptionViewItem option;
+  option.initFrom(&tree);
+  option.rect = tree.visualItemRect(&item);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.text = item.text(0);
+  option.checkState = item.checkState(0);
+  option.widget = &tree;
+  return tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &tree);
+}
+
+}  // namespace
+
+ModalAnswerer::ModalAnswerer(std::vector<QString> answers) : answers_(answers.begin(), answers.end()) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start(kPollMs);
+}
+
+void ModalAnswerer::Record(ShownMessage message) {
+  if (hook_) hook_(message);
+  shown_.push_back(std::move(message));
+}
+
+void ModalAnswerer::Poll() {
+  if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      menu != nullptr && menu->isVisible()) {
+    if (menu == handled_) return;
+    handled_ = menu;
+    const QList<QAction*> actions = menu->actions();
+    Record({"menu", actions.isEmpty() ? QString() : actions.first()->text(), menu->styleSheet(),
+            menu->parentWidget()});
+    // The entry may open a dialog of its own: choose it outside this timer, which must go on answering.
+    QTimer::singleShot(0, menu, [menu] {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    return;
+  }
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) return;
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    Record({box->windowTitle(), box->text(), box->styleSheet(), box->parentWidget()});
+    const QString answer = answers_.empty() ? QString("OK") : answers_.front();
+    if (!answers_.empty()) answers_.pop_front();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == answer) {
+        button->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << answer.toStdString() << " in " << box->windowTitle().toStdString();
+    box->reject();
+  } else if (auto* notice = qobject_cast<NoticeDialog*>(modal)) {
+    Record({notice->windowTitle(), notice->Text()->text(), notice->styleSheet(), notice->parentWidget()});
+    notice->OkButton()->click();
+  } else if (auto* about = qobject_cast<CAboutDlg*>(modal)) {
+    Record({about->windowTitle(), about->Title()->text() + "\n" + about->SecondLine()->text(),
+            about->styleSheet(), about->parentWidget()});
+    about->accept();
+  }
+}
+
+void ClickCheckBox(QTreeWidget& tree, QTreeWidgetItem& item) {
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, CheckBoxRect(tree, item).center());
+}
+
+void ClickItemText(QTreeWidget& tree, QTreeWidgetItem& item) {
+  const QRect check = CheckBoxRect(tree, item);
+  const QRect row = tree.visualItemRect(&item);
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(check.right() + 30, row.center().y()));
+}
+
+SharedState SampleState(bool software, bool radioList) {
+  SharedState state;
+  state.softwareUpdateAvailable = software;
+  state.radioListUpdateAvailable = radioList;
+  state.remoteSoftware = {"2.2", "14/03/25", kSoftwareComment};
+  state.remoteRadioList = {"2025.03", "16/03/25", "Liste \xE9tendue"};
+  state.serverUrls[0] = "http://127.0.0.1:9/ovl";
+  state.serverCount = 1;
+  state.softwareDir = "/nonexistent/";
+  state.htmlDir = "/nonexistent/html/";
+  return state;
+}
+
+UpdateSite::UpdateSite() : server_(remote_.Path()) {
+  remote_.Write(
+      "versions.txt",
+      "[Version Soft]\r\nVersion=2.2\r\nDate=14/03/25\r\nComment=Nouveaut\xE9s\\nCorrections\r\n\r\n"
+      "[Version Liste Radio]\r\nVersion=2025.03\r\nDate=16/03/25\r\nComment=Liste \xE9tendue\r\n");
+  remote_.Write("liste_radio/radio_une.htm", "<html><font name=\"titre\">Radio Une</font></html>\n");
+  remote_.Write("liste_radio/logo/radio_une.gif", std::string_view(kLogoBytes, kLogoSize));
+  remote_.Write("soft/notes.txt", "ligne 1\nligne 2\n");
+
+  local_.Write("app/versions.txt",
+               "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/24\r\nComment=\r\n"
+               "[Version Liste Radio]\r\nVersion=2024.01\r\nDate=01/01/24\r\nComment=\r\n");
+  local_.Write("app/URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server_.BaseUrl() + "\r\n");
+  std::filesystem::create_directories(SoftwareDir() + "html");
+}
+
+SharedState UpdateSite::State() const {
+  SharedState state;
+  state.softwareDir = SoftwareDir();
+  state.htmlDir = SoftwareDir() + "html/";
+  state.serverUrls[0] = server_.BaseUrl();
+  state.serverCount = 1;
+  state.currentServer = 0;
+  state.userAgent = "OVLUpdate/2.1 (Linux)\r\n";
+  state.softwareUpdateAvailable = true;
+  state.radioListUpdateAvailable = true;
+  state.remoteSoftware = {"2.2", "14/03/25", "Nouveaut\xE9s\\nCorrections"};
+  state.remoteRadioList = {"2025.03", "16/03/25", "Liste \xE9tendue"};
+  state.timing.second = std::chrono::milliseconds(20);
+  state.timing.attemptExtra = std::chrono::milliseconds(200);
+  return state;
+}
+
+}  // namespace ovl::test

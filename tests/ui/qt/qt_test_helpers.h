@@ -1,0 +1,86 @@
+// Helpers of the Qt tests: answering the modal boxes as a person would, clicking tree items, and a software
+// folder with an update server for real runs.
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_http_server.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ovl::test {
+
+struct ShownMessage {
+  QString caption;
+  QString text;
+  QString styleSheet;
+  QWidget* owner = nullptr;
+};
+
+// While it lives, records and answers every message box, message dialog, about box and context menu that
+// opens, looking every few milliseconds (also inside the nested loops of a run): a message box gets the
+// button whose text is the next of `answers` ("OK" when none is left), a message dialog or the about box gets
+// OK, a context menu gets its first entry.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::vector<QString> answers = {});
+  // Called with each message as it shows, before it is answered.
+  void OnShown(std::function<void(const ShownMessage&)> hook) { hook_ = std::move(hook); }
+  const std::vector<ShownMessage>& Shown() const { return shown_; }
+
+ private:
+  void Poll();
+  void Record(ShownMessage message);
+
+  QTimer timer_;
+  QPointer<QWidget> handled_;  // a menu whose entry is being chosen
+  std::deque<QString> answers_;
+  std::vector<ShownMessage> shown_;
+  std::function<void(const ShownMessage&)> hook_;
+};
+
+// A mouse click on the item's check box, and one on its text.
+void ClickCheckBox(QTreeWidget& tree, QTreeWidgetItem& item);
+void ClickItemText(QTreeWidget& tree, QTreeWidgetItem& item);
+
+// Records of a manifest with both items newer; the software comment holds a backslash-n, an e acute, the euro
+// sign (0x80) and an oe ligature (0x9C).
+SharedState SampleState(bool software, bool radioList);
+inline constexpr const char* kSoftwareComment = "Nouveaut\xE9s\\nCorrections \x80 \x9C";
+
+// A software folder "app/" (with "html/") whose versions are older than those of an update server that serves
+// station pages, a logo and a software file.
+class UpdateSite {
+ public:
+  UpdateSite();
+  // Both items newer, the server in use, short time limits.
+  SharedState State() const;
+  TestHttpServer& Server() { return server_; }
+  std::string SoftwareDir() const { return local_.Path() + "app/"; }
+  const TempDir& Local() const { return local_; }
+
+ private:
+  TempDir local_;
+  TempDir remote_;
+  TestHttpServer server_;
+};
+
+// The size of the top-level window whose _NET_WM_NAME is `titleUtf8`, on the X display of $DISPLAY.
+std::optional<QSize> TopLevelWindowSize(const std::string& titleUtf8);
+
+inline constexpr const char* kLogoBytes = "GIF89a\x01\x00\x01\x00\x80\x00";
+inline constexpr std::size_t kLogoSize = 12;
+
+}  // namespace ovl::test

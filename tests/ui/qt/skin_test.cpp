@@ -1,0 +1,81 @@
+// The Green-skin: its hue from "Couleur du skin", and the dialogs wearing it when the settings ask for it.
+#include "ui/qt/skin.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/qt_front_end.h"
+#include "ui/qt/update_dialog.h"
+
+namespace ovl {
+namespace {
+
+using test::ModalAnswerer;
+
+TEST(Skin, HueIsTheColourValueInDegrees) {
+  const std::pair<int, int> cases[] = {{96, 96},  {0, 0},     {359, 359}, {360, 0},
+                                       {456, 96}, {-30, 330}, {-360, 0}};
+  for (const auto& [colour, hue] : cases) EXPECT_EQ(SkinHue(colour), hue) << colour;
+}
+
+TEST(Skin, StyleSheetTakesItsColoursFromTheHue) {
+  const std::optional<QString> green = LoadSkin(kSkinResource, 96);
+  const std::optional<QString> blue = LoadSkin(kSkinResource, 200);
+  ASSERT_TRUE(green && blue);
+  EXPECT_FALSE(green->contains('@'));
+  EXPECT_TRUE(green->contains(SkinColour("accent", 96).name()));
+  EXPECT_FALSE(green->contains(SkinColour("accent", 200).name()));
+  EXPECT_TRUE(blue->contains(SkinColour("accent", 200).name()));
+  EXPECT_EQ(SkinColour("accent", 96).hslHue(), 96);
+  EXPECT_FALSE(SkinColour("no such tone", 96).isValid());
+}
+
+TEST(Skin, MissingSheetCannotBeLoaded) {
+  EXPECT_FALSE(LoadSkin(":/ovl/no-such-skin.qss", 96));
+}
+
+TEST(Skin, FrontEndDressesEveryDialogOnlyWhenEnabled) {
+  int argc = 1;
+  char name[] = "test_ui_qt";
+  char* argv[] = {name, nullptr};
+  for (const bool enabled : {true, false}) {
+    const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc, argv, false);
+    SharedState state = test::SampleState(true, true);
+    state.skinEnabled = enabled;
+    state.skinColour = 200;
+    frontEnd->PrepareSkin(state);
+    EXPECT_EQ(state.skinEnabled, enabled);
+
+    ModalAnswerer answerer;
+    frontEnd->ShowNotice(Notice::NothingNew);
+    ASSERT_EQ(answerer.Shown().size(), 1u);
+    const QString sheet = answerer.Shown()[0].styleSheet;
+    EXPECT_EQ(sheet.isEmpty(), !enabled);
+    if (enabled) {
+      EXPECT_EQ(sheet, LoadSkin(kSkinResource, 200).value());
+    }
+  }
+}
+
+TEST(Skin, UpdateDialogAndItsMessageBoxesWearIt) {
+  const QString sheet = LoadSkin(kSkinResource, 96).value();
+  SharedState state = test::SampleState(true, true);
+  COvlupdateDlg dialog(state, DialogSetup{sheet, false});
+  dialog.show();
+  EXPECT_EQ(dialog.styleSheet(), sheet);
+
+  // A message box belongs to the dialog and so takes its style sheet; the about box applies it itself.
+  ModalAnswerer answerer;
+  dialog.ShowError("Erreur de test");
+  dialog.ShowAbout();
+  ASSERT_EQ(answerer.Shown().size(), 2u);
+  EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
+  EXPECT_EQ(answerer.Shown()[1].styleSheet, sheet);
+
+  SharedState plainState = test::SampleState(true, true);
+  COvlupdateDlg plain(plainState, {});
+  EXPECT_TRUE(plain.styleSheet().isEmpty());
+}
+
+}  // namespace
+}  // namespace ovl

@@ -1,0 +1,211 @@
+// The update dialog's selection side: the tree, the count, the description, the frame, the about box.
+#include "ui/qt/update_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/dialog_units.h"
+#include "ui/qt/qt_text.h"
+
+namespace ovl {
+namespace {
+
+using test::ClickCheckBox;
+using test::ClickItemText;
+using test::ModalAnswerer;
+using test::SampleState;
+
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+struct TreeCase {
+  bool software;
+  bool radioList;
+  QStringList items;
+};
+
+TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
+  const TreeCase cases[] = {
+      {true, true, {"Ondaleo 2.2", "Liste des radios 2025.03"}},
+      {true, false, {"Ondaleo 2.2"}},
+      {false, true, {"Liste des radios 2025.03"}},
+  };
+  for (const TreeCase& c : cases) {
+    SharedState state = SampleState(c.software, c.radioList);
+    COvlupdateDlg dialog(state, {});
+    QStringList items;
+    for (int i = 0; i < dialog.Tree()->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = dialog.Tree()->topLevelItem(i);
+      items << item->text(0);
+      EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+      EXPECT_EQ(item->childCount(), 0);
+    }
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(dialog.FirstItem(), dialog.Tree()->topLevelItem(0));
+    EXPECT_EQ(dialog.SecondItem() != nullptr, c.items.size() == 2);
+    EXPECT_EQ(dialog.CountText()->text(), "0");
+    EXPECT_EQ(dialog.CountLabel()->text(), Utf8("mise \xC3\xA0 jour selectionn\xC3\xA9"
+                                                "e."));
+    EXPECT_EQ(dialog.VersionLine()->text(), "");
+    EXPECT_EQ(dialog.Comment()->text(), "");
+  }
+}
+
+TEST(UpdateDialogFrame, FollowsTheTemplate) {
+  SharedState state = SampleState(true, true);
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+
+  EXPECT_EQ(dialog.windowTitle(), Utf8("Mise \xC3\xA0 jour Ondaleo"));
+  EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(dialog.windowIcon().isNull());
+  EXPECT_EQ(dialog.DownloadButton()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
+                                                  "charger >"));
+  EXPECT_TRUE(dialog.DownloadButton()->isDefault());
+  EXPECT_EQ(dialog.focusWidget(), dialog.DownloadButton());
+  EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
+  EXPECT_FALSE(dialog.StatusLine()->isVisible());
+  EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+  EXPECT_FALSE(dialog.ServerLabel()->isVisible());
+
+  // 247 x 175 dialog units, the same scale across and down.
+  const DialogUnits du(dialog.font());
+  const double expected = (247 * du.BaseX() / 4) / (175 * du.BaseY() / 8);
+  EXPECT_NEAR(static_cast<double>(dialog.width()) / dialog.height(), expected, 0.01);
+  EXPECT_GE(dialog.width(), 247 * du.BaseX() / 4 - 1);
+
+  // Centred with its frame once the platform knows the frame.
+  const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return (dialog.frameGeometry().center() - centre).manhattanLength() <= 1; }, 2000))
+      << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+}
+
+TEST(UpdateDialogCount, FollowsCheckBoxClicksAndKeys) {
+  SharedState state = SampleState(true, true);
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  QTreeWidget& tree = *dialog.Tree();
+  const QString one = Utf8(
+      "mise \xC3\xA0 jour selectionn\xC3\xA9"
+      "e.");
+  const QString many = Utf8(
+      "mises \xC3\xA0 jour selectionn\xC3\xA9"
+      "es.");
+
+  ClickCheckBox(tree, *dialog.FirstItem());
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Checked);
+  EXPECT_EQ(dialog.CountText()->text(), "1");
+  EXPECT_EQ(dialog.CountLabel()->text(), one);
+
+  ClickCheckBox(tree, *dialog.SecondItem());
+  EXPECT_EQ(dialog.CountText()->text(), "2");
+  EXPECT_EQ(dialog.CountLabel()->text(), many);
+
+  // A click on an item's text selects it and leaves every check mark as it was.
+  ClickItemText(tree, *dialog.FirstItem());
+  EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Checked);
+  EXPECT_EQ(dialog.SecondItem()->checkState(0), Qt::Checked);
+  EXPECT_EQ(dialog.CountText()->text(), "2");
+
+  // The space bar toggles the current item, and the count follows.
+  tree.setFocus();
+  QTest::keyClick(&tree, Qt::Key_Space);
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(dialog.CountText()->text(), "1");
+  EXPECT_EQ(dialog.CountLabel()->text(), one);
+
+  ClickCheckBox(tree, *dialog.SecondItem());
+  EXPECT_EQ(dialog.CountText()->text(), "0");
+  EXPECT_EQ(dialog.CountLabel()->text(), one);
+}
+
+TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
+  SharedState state = SampleState(true, true);
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  QTreeWidget& tree = *dialog.Tree();
+  // The comment's backslash-n is a line break; the euro sign and the oe ligature are Windows-1252 bytes.
+  const QString softwareComment = Utf8("Nouveaut\xC3\xA9s\nCorrections \xE2\x82\xAC \xC5\x93");
+
+  ClickItemText(tree, *dialog.FirstItem());
+  EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
+  EXPECT_EQ(dialog.Comment()->text(), softwareComment);
+  EXPECT_EQ(state.remoteSoftware.comment, "Nouveaut\xE9s\nCorrections \x80 \x9C");
+
+  ClickItemText(tree, *dialog.SecondItem());
+  EXPECT_EQ(dialog.VersionLine()->text(), "Version 2025.03 - 16/03/25");
+  EXPECT_EQ(dialog.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
+
+  ClickItemText(tree, *dialog.FirstItem());
+  EXPECT_EQ(dialog.Comment()->text(), softwareComment);
+  EXPECT_EQ(dialog.Comment()->text().count('\n'), 1);
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Unchecked);
+
+  // With only the radio list newer, its single item shows the radio list's record.
+  SharedState radioOnly = SampleState(false, true);
+  COvlupdateDlg other(radioOnly, {});
+  other.show();
+  ClickItemText(*other.Tree(), *other.FirstItem());
+  EXPECT_EQ(other.VersionLine()->text(), "Version 2025.03 - 16/03/25");
+  EXPECT_EQ(other.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
+}
+
+TEST(UpdateDialogRun, NothingCheckedShowsMessage135AndStartsNothing) {
+  SharedState state = SampleState(true, true);
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  ModalAnswerer answerer;
+  QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
+  EXPECT_EQ(answerer.Shown()[0].text, Utf8("Aucune mise \xC3\xA0 jour s\xC3\xA9lectionn\xC3\xA9"
+                                           "e."));
+  EXPECT_EQ(dialog.DownloadButton()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
+                                                  "charger >"));
+  EXPECT_EQ(dialog.Run().State(), kFailed);
+  EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
+  EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(UpdateDialogAbout, OpensFromTheContextMenuAndF1) {
+  SharedState state = SampleState(true, false);
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  ModalAnswerer answerer;
+
+  QTest::keyClick(&dialog, Qt::Key_F1);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 20), dialog.mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(&dialog, &rightClick);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 3; }, 5000));
+
+  const QString about = "A propos de OVL Update";
+  const QString texts = Utf8(
+      "OVL Update version 1.0\n\xC3\x89"
+      "dition Linux");
+  ASSERT_EQ(answerer.Shown().size(), 3u);
+  EXPECT_EQ(answerer.Shown()[0].caption, about);
+  EXPECT_EQ(answerer.Shown()[0].text, texts);
+  EXPECT_EQ(answerer.Shown()[1].caption, "menu");
+  EXPECT_EQ(answerer.Shown()[1].text, "&A propos de OVLUpdate...");
+  EXPECT_EQ(answerer.Shown()[2].caption, about);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace ovl

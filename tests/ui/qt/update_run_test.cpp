@@ -1,0 +1,242 @@
+// Real update runs inside the dialog, against an update server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/text_utils.h"
+#include "engine/update_run.h"
+#include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/qt_front_end.h"
+#include "ui/qt/qt_text.h"
+#include "ui/qt/update_dialog.h"
+
+namespace ovl {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Behaviour;
+using test::ClickCheckBox;
+using test::ClickItemText;
+using test::ModalAnswerer;
+using test::UpdateSite;
+
+constexpr int kRunLimitMs = 20000;
+
+QString Caption(const COvlupdateDlg& dialog) {
+  return dialog.DownloadButton()->text();
+}
+
+class UpdateRunInDialog : public ::testing::Test {
+ protected:
+  void ExpectInstalled() const {
+    const test::TempDir& local = site_.Local();
+    EXPECT_TRUE(local.Exists("app/html/radio_une.htm"));
+    EXPECT_EQ(local.Read("app/html/logo/radio_une.gif"), std::string(test::kLogoBytes, test::kLogoSize));
+    EXPECT_EQ(local.Read("app/notes.txt"), "ligne 1\r\nligne 2\r\n");
+    EXPECT_NE(local.Read("app/html/haut.htm").find("Radio Une"), std::string::npos);
+    const std::string versions = local.Read("app/versions.txt");
+    EXPECT_NE(versions.find("Version=2.2"), std::string::npos);
+    EXPECT_NE(versions.find("Comment=Nouveaut\xE9s\\nCorrections"), std::string::npos);
+    EXPECT_NE(versions.find("Version=2025.03"), std::string::npos);
+  }
+
+  UpdateSite site_;
+  int argc_ = 1;
+  char name_[11] = "test_ui_qt";
+  char* argv_[2] = {name_, nullptr};
+};
+
+TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
+  SharedState state = site_.State();
+  const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
+
+  // What a person does: tick both items, press "Télécharger >", wait for "Terminer" and press it.
+  int step = 0;
+  QStringList captions;
+  QTimer person;
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<COvlupdateDlg*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (step == 0) {
+      step = 1;
+      ClickItemText(*dialog->Tree(), *dialog->FirstItem());
+      ClickCheckBox(*dialog->Tree(), *dialog->FirstItem());
+      ClickCheckBox(*dialog->Tree(), *dialog->SecondItem());
+      QTest::mouseClick(dialog->DownloadButton(), Qt::LeftButton);
+      captions << Caption(*dialog);
+    } else if (step == 1 && Caption(*dialog) == "Terminer") {
+      step = 2;
+      captions << dialog->StatusLine()->text();
+      EXPECT_TRUE(dialog->ProgressBar()->isVisible());
+      EXPECT_TRUE(dialog->ServerLabel()->text().startsWith("Serveur : 127.0.0.1:"));
+      QTest::mouseClick(dialog->DownloadButton(), Qt::LeftButton);
+    }
+  });
+  person.start(10);
+  QTimer::singleShot(kRunLimitMs, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+
+  const DialogEnd end = frontEnd->RunUpdateDialog(state);
+  EXPECT_EQ(end, DialogEnd::Finished);
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9.")}));
+  ExpectInstalled();
+}
+
+TEST_F(UpdateRunInDialog, UnattendedRunTicksEverythingAndFinishes) {
+  SharedState state = site_.State();
+  const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, true);
+  QTimer::singleShot(kRunLimitMs, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  EXPECT_EQ(frontEnd->RunUpdateDialog(state), DialogEnd::Finished);
+  ExpectInstalled();
+}
+
+TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
+  // The software file never arrives whole: the run waits in its transfer.
+  Behaviour stall;
+  stall.stall = true;
+  site_.Server().SetBehaviour("/soft/notes.txt", stall);
+  SharedState state = site_.State();
+  const QString question = FromCp1252(kCancelQuestion);
+
+  {
+    // Before a run, Escape closes at once.
+    COvlupdateDlg dialog(state, {});
+    dialog.show();
+    ModalAnswerer answerer;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(answerer.Shown().empty());
+    EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
+  }
+
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
+  QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Run().Waiting(); }, kRunLimitMs));
+  EXPECT_EQ(Caption(dialog), "Patientez...");
+  EXPECT_TRUE(dialog.ServerLabel()->isVisible());
+  EXPECT_FALSE(dialog.DescriptionBox()->isVisible());
+
+  {
+    ModalAnswerer answerer({"Non"});
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    ASSERT_EQ(answerer.Shown().size(), 1u);
+    EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
+    EXPECT_EQ(answerer.Shown()[0].text, question);
+    EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.Run().Waiting());
+  }
+  {
+    ModalAnswerer answerer({"Oui"});
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    ASSERT_EQ(answerer.Shown().size(), 1u);
+    EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
+  }
+  // The dialog and its run go first; the stalled transfer ends when the server stops, and finds the run gone.
+}
+
+TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndIgnoresInput) {
+  // The radio list's listing takes a while, within its time limit.
+  Behaviour slow;
+  slow.delay = 300ms;
+  site_.Server().SetBehaviour("/liste_radio/listfiles.php", slow);
+  SharedState state = site_.State();
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
+
+  bool duringListing = false;
+  bool stayed = false;
+  ModalAnswerer answerer;
+  QTimer::singleShot(100, [&] {
+    duringListing = dialog.Run().State() == kCompareRadios;
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+    stayed = dialog.isVisible();
+  });
+  QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(dialog) == "Terminer"; }, kRunLimitMs));
+
+  EXPECT_TRUE(duringListing);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
+  EXPECT_TRUE(site_.Local().Exists("app/html/radio_une.htm"));
+}
+
+TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
+  // The software folder's listing answers too late, twice.
+  Behaviour late;
+  late.delay = 1000ms;
+  site_.Server().SetBehaviour("/soft/listfiles.php", late);
+  SharedState state = site_.State();
+  COvlupdateDlg dialog(state, {});
+  dialog.show();
+  ClickItemText(*dialog.Tree(), *dialog.FirstItem());
+  ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
+  ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
+  ASSERT_EQ(dialog.CountText()->text(), "2");
+  ASSERT_FALSE(dialog.Comment()->text().isEmpty());
+
+  // When the last message shows, the selection view is already back.
+  QString captionAtMessage;
+  bool descriptionAtMessage = false;
+  ModalAnswerer answerer;
+  answerer.OnShown([&](const test::ShownMessage&) {
+    captionAtMessage = Caption(dialog);
+    descriptionAtMessage = dialog.DescriptionBox()->isVisible();
+  });
+  QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 2; }, kRunLimitMs));
+
+  EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
+  EXPECT_EQ(answerer.Shown()[0].text, QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP"));
+  EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
+  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(kRunFailedText));
+  EXPECT_EQ(captionAtMessage, FromCp1252(kCaptionDownload));
+  EXPECT_TRUE(descriptionAtMessage);
+
+  EXPECT_EQ(Caption(dialog), FromCp1252(kCaptionDownload));
+  EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
+  EXPECT_TRUE(dialog.VersionLine()->isVisible());
+  EXPECT_TRUE(dialog.Comment()->isVisible());
+  EXPECT_FALSE(dialog.StatusLine()->isVisible());
+  EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+  EXPECT_FALSE(dialog.ServerLabel()->isVisible());
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(dialog.SecondItem()->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(dialog.CountText()->text(), "0");
+  EXPECT_EQ(dialog.CountLabel()->text(), QString::fromUtf8("mise \xC3\xA0 jour selectionn\xC3\xA9"
+                                                           "e."));
+  EXPECT_EQ(dialog.VersionLine()->text(), "");
+  EXPECT_EQ(dialog.Comment()->text(), "");
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.Run().State(), kFailed);
+
+  // The user may try again straight away.
+  site_.Server().SetBehaviour("/soft/listfiles.php", Behaviour{});
+  ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
+  QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Caption(dialog) == "Terminer"; }, kRunLimitMs));
+}
+
+}  // namespace
+}  // namespace ovl
