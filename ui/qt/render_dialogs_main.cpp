@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -75,6 +76,20 @@ class Renderer {
   QString folder_;
   bool ok_ = true;
 };
+
+QPalette DarkPalette() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
+  palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+  palette.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+  palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2d, 0x31));
+  palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+  palette.setColor(QPalette::Button, QColor(0x3a, 0x3d, 0x42));
+  palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+  palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  return palette;
+}
 
 ovl::SharedState SampleState() {
   ovl::SharedState state;
@@ -179,6 +194,20 @@ int main(int argc, char** argv) {
     RenderUpdateDialog(out, setup, suffix);
     RenderSmallDialogs(out, setup, suffix);
   }
+  // A dark desktop, in its own look and with the skin.
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  for (const bool skinned : {false, true}) {
+    DialogSetup setup;
+    if (skinned) setup.styleSheet = *skin;
+    ovl::SharedState state = SampleState();
+    ovl::COvlupdateDlg dialog(state, setup);
+    dialog.FirstItem()->setCheckState(0, Qt::Checked);
+    dialog.Tree()->setCurrentItem(dialog.FirstItem());
+    out.Save(skinned ? "update-dialog-dark-desktop-skinned" : "update-dialog-dark-desktop", dialog);
+  }
+  QApplication::setPalette(light);
+
   // Another hue, to show what "Couleur du skin" does.
   DialogSetup blue;
   blue.styleSheet = ovl::LoadSkin(ovl::kSkinResource, 200).value_or(QString());

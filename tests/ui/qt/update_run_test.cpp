@@ -101,6 +101,19 @@ TEST_F(UpdateRunInDialog, UnattendedRunTicksEverythingAndFinishes) {
   ExpectInstalled();
 }
 
+TEST_F(UpdateRunInDialog, UnattendedRunEndsWithItsFailure) {
+  Behaviour late;
+  late.delay = 1000ms;
+  site_.Server().SetBehaviour("/soft/listfiles.php", late);
+  SharedState state = site_.State();
+  const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, true);
+  // Nobody would try again: after the failure's messages the dialog ends, as a failure.
+  ModalAnswerer answerer;
+  EXPECT_EQ(frontEnd->RunUpdateDialog(state), DialogEnd::Failed);
+  ASSERT_EQ(answerer.Shown().size(), 2u);
+  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(kRunFailedText));
+}
+
 TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
   // The software file never arrives whole: the run waits in its transfer.
   Behaviour stall;
