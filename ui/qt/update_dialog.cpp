@@ -186,8 +186,12 @@ void COvlupdateDlg::OnDownloadButton() {
 }
 
 void COvlupdateDlg::reject() {
-  // While a long step runs the dialog takes no input; the close box is input too.
-  if (m_blocking) return;
+  // While a long step runs the dialog takes no input: a close request waits until the step is done, as a
+  // click does.
+  if (m_blocking) {
+    m_closeRequested = true;
+    return;
+  }
   if (m_run->ButtonCaption() == kCaptionWait) {
     const auto box = MakeYesNoBox(this, FromCp1252(kCancelQuestionCaption), FromCp1252(kCancelQuestion),
                                   QMessageBox::Warning);
@@ -330,6 +334,11 @@ void COvlupdateDlg::RunBlocking(const std::function<void()>& step) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
   m_blocking = false;
+  if (m_closeRequested) {
+    m_closeRequested = false;
+    // After the handler that ran the step has returned: the run must not end under its own feet.
+    QTimer::singleShot(0, this, &COvlupdateDlg::reject);
+  }
 }
 
 }  // namespace ovl

@@ -115,8 +115,9 @@ class COvlupdateDlg : public QDialog, public RunView {
   QPushButton* m_cancel = nullptr;
 
   DialogEnd m_end = DialogEnd::Cancelled;
-  bool m_blocking = false;   // a long step runs: input waits
-  bool m_runFailed = false;  // the selection view came back after a failure
+  bool m_blocking = false;        // a long step runs: input waits
+  bool m_closeRequested = false;  // the dialog was asked to close meanwhile
+  bool m_runFailed = false;       // the selection view came back after a failure
   bool m_shown = false;
   // Declared last: it goes first, closing its channel while the controls still exist.
   std::unique_ptr<UpdateRun> m_run;

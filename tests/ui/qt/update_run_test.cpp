@@ -164,32 +164,47 @@ TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
   // The dialog and its run go first; the stalled transfer ends when the server stops, and finds the run gone.
 }
 
-TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndIgnoresInput) {
+TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
   // The radio list's listing takes a while, within its time limit.
   Behaviour slow;
   slow.delay = 300ms;
   site_.Server().SetBehaviour("/liste_radio/listfiles.php", slow);
   SharedState state = site_.State();
+  state.timing.second = 100ms;  // 1.2 s per listing attempt: one attempt is enough
+  // The software file never arrives whole, so that the run is still under way when the step is over.
+  Behaviour stall;
+  stall.stall = true;
+  site_.Server().SetBehaviour("/soft/notes.txt", stall);
   COvlupdateDlg dialog(state, {});
   dialog.show();
+  ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
 
+  // Timers run during the listing, but the dialog acts on no click, key or close meanwhile: the close request
+  // is answered once the step is done, with the question of a running download.
   bool duringListing = false;
   bool stayed = false;
-  ModalAnswerer answerer;
+  std::size_t messagesDuringListing = 0;
+  ModalAnswerer answerer({"Non"});
   QTimer::singleShot(100, [&] {
     duringListing = dialog.Run().State() == kCompareRadios;
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+    dialog.close();
     stayed = dialog.isVisible();
+    messagesDuringListing = answerer.Shown().size();
   });
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(dialog) == "Terminer"; }, kRunLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.Shown().empty(); }, kRunLimitMs));
 
   EXPECT_TRUE(duringListing);
   EXPECT_TRUE(stayed);
-  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(messagesDuringListing, 0u);
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Caption(dialog), "Patientez...");
   EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
   EXPECT_TRUE(site_.Local().Exists("app/html/radio_une.htm"));
 }
