@@ -12,7 +12,7 @@ namespace ovl {
 // Caption "Erreur", the warning icon and OK.
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& text, const DialogSetup& setup);
 
-// Buttons "Oui" (the default, as the Windows Yes/No box has it) and "Non".
+// Buttons "Oui" (the default: Enter answers yes) and "Non".
 std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* owner, const QString& caption, const QString& text,
                                           QMessageBox::Icon icon);
 
