@@ -10,6 +10,7 @@
 #include "app/shared_state.h"
 #include "app/startup.h"
 #include "net/http_client.h"
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "ui/terminal_front_end.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   state.silentMode = line->silent;
 
 #ifdef OVL_WITH_DIALOGS
-  if (!line->console && ovl::QtDisplayAvailable()) {
+  if (!line->console && ovl::platform::DisplayAvailable()) {
     const std::unique_ptr<ovl::FrontEnd> dialogs = ovl::CreateQtFrontEnd(argc, argv, line->yes);
     return ovl::RunStartup(state, *dialogs);
   }

@@ -163,6 +163,15 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
   EXPECT_NE(help.out.find("--console"), std::string::npos);
 }
 
+TEST(OvlupdateProgram, AnUnreachableDisplayFallsBackToTheTerminal) {
+  test::TempDir software;
+  setenv("DISPLAY", ":97", 1);  // no X server there
+  const auto result = test::RunProgram(test::BuiltProgram("ovlupdate"), {"--dir", software.Path()});
+  unsetenv("DISPLAY");
+  EXPECT_EQ(result.status, kExitNoServerList);
+  EXPECT_NE(result.out.find("Problème : "), std::string::npos) << result.out << result.err;
+}
+
 TEST(OvlupdateProgram, EmptySelectionCancels) {
   test::TempDir software, tree;
   test::TestHttpServer server{tree.Path()};
