@@ -165,6 +165,8 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
 
 TEST(OvlupdateProgram, AnUnreachableDisplayFallsBackToTheTerminal) {
   test::TempDir software;
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
   setenv("DISPLAY", ":97", 1);  // no X server there
   const auto result = test::RunProgram(test::BuiltProgram("ovlupdate"), {"--dir", software.Path()});
   unsetenv("DISPLAY");
