@@ -115,6 +115,11 @@ bool IsShown(std::string_view oldPage, const Station& station, bool addNew) {
 
 }  // namespace
 
+bool HasPersonalList(const std::string& folder) {
+  return ReadWholeFile(folder + platform::ResolveExistingName(folder, kPageName)).find(kPersonalListMark) !=
+         std::string::npos;
+}
+
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries) {
   const std::string pageName = platform::ResolveExistingName(folder, kPageName);

@@ -20,6 +20,9 @@ struct RadioPageOptions {
   std::function<bool()> askAddNewStations;
 };
 
+// Whether the folder's current "haut.htm" (any letter case) carries a personal list: the question is due.
+bool HasPersonalList(const std::string& folder);
+
 // Writes folder + "haut.htm" (by a temporary file and a rename). `entries`, when given, receives the sorted
 // "title\tfile" entries. False when the page could not be written; the old page then stays.
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,

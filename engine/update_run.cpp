@@ -131,9 +131,8 @@ void UpdateRun::AdvanceRun() {
       case kBuildRadioPage: {
         m_view.SetStatusText("G\xE9n\xE9ration du fichier haut.htm...");
         // The question is asked here, on the owner's thread, before the page is built.
-        const bool personalList =
-            ReadWholeFile(m_state.htmlDir + kRadioPage).find("<!--<option value") != std::string::npos;
-        const bool addNew = !personalList || m_view.AskYesNo(kPersonalListCaption, kPersonalListQuestion);
+        const bool addNew =
+            !HasPersonalList(m_state.htmlDir) || m_view.AskYesNo(kPersonalListCaption, kPersonalListQuestion);
         RadioPageOptions options{m_state.listenButton, [addNew] { return addNew; }};
         bool written = false;
         m_view.RunBlocking([&] { written = GenerateRadioPage(m_state.htmlDir, options, &m_downloadList); });
