@@ -60,7 +60,23 @@ std::optional<std::uint32_t> ListedChecksum(const std::string& text) {
 UpdateRun::UpdateRun(SharedState& state, RunView& view)
     : m_state(state), m_view(view), m_channel(std::make_shared<UiChannel>()) {}
 
-UpdateRun::~UpdateRun() { m_channel->Close(); }
+UpdateRun::~UpdateRun() {
+  m_channel->Close();
+}
+
+bool UpdateRun::IsSelected(int state) const {
+  return state >= kCompareSoftware ? m_softwareSelected : m_radioListSelected;
+}
+
+std::string UpdateRun::LocalFolderOf(int state) const {
+  if (state <= kDownloadRadios) return m_state.htmlDir;
+  if (state <= kDownloadLogos) return m_state.htmlDir + kLogoSubfolder;
+  return m_state.softwareDir;
+}
+
+std::string UpdateRun::RemoteFolderOf(int state) const {
+  return m_state.ServerUrl() + BatchOf(state).remoteFolder;
+}
 
 void UpdateRun::SetCaption(const char* caption) {
   m_buttonCaption = caption;
@@ -83,8 +99,9 @@ void UpdateRun::OnDownloadButton(bool firstItemChecked, bool secondItemChecked) 
 
   SetCaption(kCaptionWait);
   m_view.ShowProgressArea(ServerLabel(m_state.ServerUrl()));
-  OVL_LOG(std::string("run: software ") + (m_softwareSelected ? "selected" : "not selected") + ", radio list " +
-          (m_radioListSelected ? "selected" : "not selected") + ", server " + m_state.ServerUrl());
+  OVL_LOG(std::string("run: software ") + (m_softwareSelected ? "selected" : "not selected") +
+          ", radio list " + (m_radioListSelected ? "selected" : "not selected") + ", server " +
+          m_state.ServerUrl());
 
   m_mainProgramWasRunning = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
   if (m_mainProgramWasRunning) {
@@ -100,13 +117,9 @@ void UpdateRun::AdvanceRun() {
       case kCompareRadios:
       case kCompareLogos:
       case kCompareSoftware: {
-        const bool selected = m_runState == kCompareSoftware ? m_softwareSelected : m_radioListSelected;
         int next = m_runState + 1;
-        if (selected) {
-          const std::string local = m_runState == kCompareRadios   ? m_state.htmlDir
-                                    : m_runState == kCompareLogos ? m_state.htmlDir + kLogoSubfolder
-                                                                  : m_state.softwareDir;
-          if (!CompareFolder(local, m_state.ServerUrl() + BatchOf(m_runState).remoteFolder)) next = kFailed;
+        if (IsSelected(m_runState) && !CompareFolder(LocalFolderOf(m_runState), RemoteFolderOf(m_runState))) {
+          next = kFailed;
         }
         m_fileIndex = 0;
         m_retryCount = 0;
@@ -116,12 +129,9 @@ void UpdateRun::AdvanceRun() {
       case kDownloadRadios:
       case kDownloadLogos:
       case kDownloadSoftware: {
-        const bool selected = m_runState == kDownloadSoftware ? m_softwareSelected : m_radioListSelected;
-        if (selected && m_fileCount != 0) {
-          m_localFolder = m_runState == kDownloadRadios  ? m_state.htmlDir
-                          : m_runState == kDownloadLogos ? m_state.htmlDir + kLogoSubfolder
-                                                         : m_state.softwareDir;
-          m_remoteFolder = m_state.ServerUrl() + BatchOf(m_runState).remoteFolder;
+        if (IsSelected(m_runState) && m_fileCount != 0) {
+          m_localFolder = LocalFolderOf(m_runState);
+          m_remoteFolder = RemoteFolderOf(m_runState);
           StartFileDownload(BatchOf(m_runState).label);
           return;
         }
@@ -137,8 +147,6 @@ void UpdateRun::AdvanceRun() {
         bool written = false;
         m_view.RunBlocking([&] { written = GenerateRadioPage(m_state.htmlDir, options, &m_downloadList); });
         m_fileCount = static_cast<int>(m_downloadList.size());
-        OVL_LOG(std::string(written ? "wrote " : "could not write ") + m_state.htmlDir + kRadioPage + " (" +
-                std::to_string(m_fileCount) + " stations)");
         m_runState = written ? kCompareLogos : kFailed;
         break;
       }
@@ -174,8 +182,9 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
 }
 
 std::string UpdateRun::ProgressText(const std::string& label, int doneKo) const {
-  return "T\xE9l\xE9" "chargement : " + label + " - " + std::to_string(doneKo) + "ko (de " +
-         std::to_string(m_totalKo) + "ko)";
+  return "T\xE9l\xE9"
+         "chargement : " +
+         label + " - " + std::to_string(doneKo) + "ko (de " + std::to_string(m_totalKo) + "ko)";
 }
 
 void UpdateRun::StartFileDownload(const std::string& label) {
@@ -183,7 +192,6 @@ void UpdateRun::StartFileDownload(const std::string& label) {
     if (m_fileCount > 0) m_view.SetProgressRange(0, m_fileCount - 1);
     m_doneKo = 0;
   }
-  m_batchLabel = label;
   m_view.SetProgressPos(m_fileIndex);
   m_currentFile = m_downloadList[m_fileIndex];
 
@@ -248,8 +256,10 @@ void UpdateRun::OnDownloadFailed() {
   ++m_retryCount;
   if (m_retryCount >= kMaxAttempts) {
     m_runState = kFailed;
-    m_view.ShowError("Impossible de t\xE9l\xE9" "charger le fichier " + m_currentFile +
-                     "\nRecommencez ult\xE8rieurement.");
+    m_view.ShowError(
+        "Impossible de t\xE9l\xE9"
+        "charger le fichier " +
+        m_currentFile + "\nRecommencez ult\xE8rieurement.");
   }
   // The local copy is kept: it is whole (installs replace files in one step), and the next comparison
   // selects the file again since its checksum still differs from the server's.
@@ -271,7 +281,7 @@ void UpdateRun::OnFileDownloaded() {
   ++m_fileIndex;
   m_doneKo += m_currentFileKo;
   if (m_fileIndex == m_fileCount) {
-    m_view.SetStatusText(ProgressText(m_batchLabel, m_totalKo));
+    m_view.SetStatusText(ProgressText(BatchOf(m_runState).label, m_totalKo));
     ++m_runState;
     m_fileIndex = 0;
   }
@@ -293,7 +303,8 @@ void UpdateRun::CompleteRun() {
   if (m_softwareSelected) record(kSoftwareSection, m_state.remoteSoftware);
   if (m_radioListSelected) record(kRadioListSection, m_state.remoteRadioList);
 
-  if (m_mainProgramWasRunning) platform::StartProgram(m_state.softwareDir + kMainProgram, "", m_state.softwareDir);
+  if (m_mainProgramWasRunning)
+    platform::StartProgram(m_state.softwareDir + kMainProgram, "", m_state.softwareDir);
   m_view.SetStatusText("Termin\xE9.");
   SetCaption(kCaptionFinish);
   OVL_LOG("run complete");

@@ -15,10 +15,14 @@
 
 namespace ovl {
 
-inline constexpr const char* kCaptionDownload = "T\xE9l\xE9" "charger >";
+inline constexpr const char* kCaptionDownload =
+    "T\xE9l\xE9"
+    "charger >";
 inline constexpr const char* kCaptionWait = "Patientez...";
 inline constexpr const char* kCaptionFinish = "Terminer";
-inline constexpr const char* kRunFailedText = "Impossible de t\xE9l\xE9" "charger la mise \xE0 jour.\nRecommencez ult\xE8rieurement.";
+inline constexpr const char* kRunFailedText =
+    "Impossible de t\xE9l\xE9"
+    "charger la mise \xE0 jour.\nRecommencez ult\xE8rieurement.";
 
 // Run states.
 enum RunState : int {
@@ -56,6 +60,10 @@ class UpdateRun {
 
  private:
   void AdvanceRun();
+  // The batch of a comparison or download state: whether its item takes part, and its two folders.
+  bool IsSelected(int state) const;
+  std::string LocalFolderOf(int state) const;
+  std::string RemoteFolderOf(int state) const;
   bool CompareFolder(const std::string& localFolder, const std::string& remoteFolder);
   void StartFileDownload(const std::string& label);
   void OnTransferEnded(const net::TransferResult& result);
@@ -85,7 +93,6 @@ class UpdateRun {
   std::string m_remoteFolder;
   std::string m_currentFile;
   std::string m_currentChecksum;  // the listing's checksum text of m_currentFile
-  std::string m_batchLabel;
   int m_retryCount = 0;
   std::string m_buttonCaption = kCaptionDownload;
   bool m_transferActive = false;
