@@ -206,7 +206,8 @@ TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Caption(dialog), "Patientez...");
   EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
-  EXPECT_TRUE(site_.Local().Exists("app/html/radio_une.htm"));
+  // The run went on after the answer: the radio page arrives (its transfer may still be under way now).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return site_.Local().Exists("app/html/radio_une.htm"); }, kRunLimitMs));
 }
 
 TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
