@@ -17,7 +17,7 @@ std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 // A comment's backslash-n pairs are its line breaks.
 std::string CommentLines(std::string comment) {
-  while (comment.find("\\n") != std::string::npos) ReplaceFirst(comment, "\\n", "\n");
+  ReplaceAll(comment, "\\n", "\n");
   return comment;
 }
 
