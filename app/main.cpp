@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/shared_state.h"
 #include "app/startup.h"
 #include "net/http_client.h"

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include "app/exit_status.h"
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/text_utils.h"
 #include "platform/folder_lock.h"
 #include "platform/process.h"
 #include "platform/windows.h"

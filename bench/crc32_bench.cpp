@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/crc32.h"
+#include "base/crc32.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <unordered_map>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 
 namespace ovl {
 namespace {

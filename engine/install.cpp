@@ -5,38 +5,20 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/file_pieces.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 #include "engine/download_selection.h"
 #include "platform/file_replace.h"
 
 namespace ovl {
 namespace {
 
-constexpr std::size_t kCopyPiece = 256 * 1024;
 constexpr const char* kSelfName = "ovlupdate.exe";
 constexpr const char* kSelfUpdateName = "fichier_tmp.tmp";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 bool IsTextName(const std::string& lowered) {
   return lowered.find(".txt") != std::string::npos || lowered.find(".htm") != std::string::npos;
-}
-
-// Calls `piece` for each piece of the file; false when the file cannot be read to its end.
-template <typename Piece>
-bool ForEachPiece(const std::string& path, Piece&& piece) {
-  const FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  std::vector<char> buffer(kCopyPiece);
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-    if (!piece(buffer.data(), got)) return false;
-  }
-  return !std::ferror(file.get());
 }
 
 // Writes a piece with every LF turned into CR LF.
@@ -71,7 +53,7 @@ bool InstallDownloadedFile(const InstallRequest& request) {
   bool toCrLf = false;
   if (IsTextName(lowered)) {
     bool hasCr = false;
-    const bool readable = ForEachPiece(request.downloaded, [&hasCr](const char* data, std::size_t size) {
+    const bool readable = ReadInPieces(request.downloaded, [&hasCr](const char* data, std::size_t size) {
       hasCr = std::memchr(data, '\r', size) != nullptr;
       return !hasCr;
     });
@@ -83,7 +65,7 @@ bool InstallDownloadedFile(const InstallRequest& request) {
   }
 
   const bool written = platform::WriteFileReplacing(destination, [&](std::FILE* out) {
-    return ForEachPiece(request.downloaded, [out, toCrLf](const char* data, std::size_t size) {
+    return ReadInPieces(request.downloaded, [out, toCrLf](const char* data, std::size_t size) {
       return toCrLf ? WriteWithCrLf(out, data, size) : std::fwrite(data, 1, size, out) == size;
     });
   });

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 #include "platform/file_replace.h"
 
 namespace ovl {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/text_utils.h"
-#include "engine/crc32.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/text_utils.h"
+#include "base/crc32.h"
 #include "engine/download_selection.h"
 #include "engine/install.h"
 #include "engine/radio_page.h"

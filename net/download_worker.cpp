@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace ovl::net {
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/file_pieces.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 
 namespace ovl::net {
 namespace {
@@ -31,11 +32,6 @@ std::string AgentLine(const std::string& agent) {
 std::string ForLog(std::string_view text) {
   return Cp1252ToUtf8(text);
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // One idle easy handle is kept between transfers so that the next one to the same server reuses its live
 // connection. A shared connection cache (CURLSH) would do the same, but libcurl does not support sharing
@@ -167,29 +163,27 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
 // A local file, fed to the sink in pieces as a transfer would be.
 Outcome ReadLocal(const std::string& path, Exchange& exchange) {
   Outcome outcome;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    outcome.reason = "cannot open the local file";
+  bool stopped = false;
+  const bool whole = ReadInPieces(path, [&](const char* data, std::size_t size) {
+    stopped = true;
+    if (exchange.cancel != nullptr && exchange.cancel->load()) {
+      exchange.reason = "abandoned";
+      return false;
+    }
+    if (!exchange.sink(std::string_view(data, size))) return false;
+    stopped = false;
+    return true;
+  });
+  if (stopped) {
+    outcome.status = 200;
+    outcome.reason = exchange.reason;
+    return outcome;
+  }
+  if (!whole) {
+    outcome.reason = "cannot read the local file";
     return outcome;
   }
   outcome.status = 200;
-  char buffer[64 * 1024];
-  for (;;) {
-    if (exchange.cancel != nullptr && exchange.cancel->load()) {
-      outcome.reason = "abandoned";
-      return outcome;
-    }
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    if (got > 0 && !exchange.sink(std::string_view(buffer, got))) {
-      outcome.reason = exchange.reason;
-      return outcome;
-    }
-    if (got < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) {
-    outcome.reason = "read error";
-    return outcome;
-  }
   outcome.ok = true;
   return outcome;
 }

@@ -1,7 +1,7 @@
 #include "net/listing.h"
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 #include "net/http_client.h"
 #include "net/timed_attempts.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 
 namespace ovl::platform {
 namespace {

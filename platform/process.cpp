@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 
 namespace ovl::platform {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 
 namespace ovl::platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "app/log.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/text_utils.h"
 #include "platform/file_replace.h"
 
 namespace ovl {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "platform/process.h"
 #include "records/profile_file.h"
 

@@ -1,8 +1,8 @@
 #include "records/settings.h"
 
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/text_utils.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/text_utils.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/text_utils.h"
 #include "net/page_fetch.h"
 #include "records/dates.h"
 #include "records/profile_file.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/crc32.h"
+#include "base/crc32.h"
 #include "server/listing_format.h"
 
 namespace ovl::server {

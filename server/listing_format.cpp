@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/crc32.h"
+#include "base/crc32.h"
 #include "engine/download_selection.h"
 
 namespace ovl::server {

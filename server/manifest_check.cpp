@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "records/dates.h"
 #include "records/update_check.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "platform/file_replace.h"
 #include "server/folder_listing.h"
 #include "server/listing_format.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "engine/update_run.h"
 
 namespace ovl {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
 #include "tests/support/temp_dir.h"

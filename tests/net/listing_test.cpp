@@ -5,7 +5,7 @@
 #include <random>
 #include <tuple>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 
 namespace ovl::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/shared_state.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_frame.h"

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <thread>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_units.h"

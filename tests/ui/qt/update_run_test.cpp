@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 #include "engine/update_run.h"
 #include "tests/ui/qt/qt_test_helpers.h"
 #include "ui/qt/qt_front_end.h"
