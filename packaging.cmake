@@ -7,11 +7,7 @@ set(OVL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ovlupdate)
 # The listing script for update trees on PHP hosting.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/server/listfiles.php DESTINATION ${CMAKE_INSTALL_DATADIR}/ovlupdate)
 
-foreach(doc README.md docs/server.md)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${doc})
-    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${doc} DESTINATION ${OVL_DOC_DIR})
-  endif()
-endforeach()
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/docs/server.md DESTINATION ${OVL_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ovlupdate)

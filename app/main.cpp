@@ -6,15 +6,15 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "base/log.h"
-#include "app/shared_state.h"
 #include "app/startup.h"
+#include "base/log.h"
+#include "base/version.h"
 #include "net/http_client.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "ui/terminal_front_end.h"
-#if defined(OVL_HAVE_QT) && __has_include("ui/qt/qt_front_end.h")
+#ifdef OVL_HAVE_QT
 #include "ui/qt/qt_front_end.h"
 #define OVL_WITH_DIALOGS 1
 #endif
@@ -42,15 +42,15 @@ int main(int argc, char** argv) {
   ovl::log::SetEnabled(line->verbose);
   ovl::net::GlobalInit();
 
-  ovl::SharedState state;
-  state.silentMode = line->silent;
+  ovl::StartupOptions options;
+  options.silent = line->silent;
 
 #ifdef OVL_WITH_DIALOGS
   if (!line->console && ovl::platform::DisplayAvailable()) {
     const std::unique_ptr<ovl::FrontEnd> dialogs = ovl::CreateQtFrontEnd(argc, argv, line->yes);
-    return ovl::RunStartup(state, *dialogs);
+    return ovl::RunStartup(options, *dialogs);
   }
 #endif
   ovl::TerminalFrontEnd terminal(std::cin, std::cout, {line->yes, ovl::platform::StandardOutputIsTerminal()});
-  return ovl::RunStartup(state, terminal);
+  return ovl::RunStartup(options, terminal);
 }

@@ -4,35 +4,37 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text_utils.h"
+#include "engine/update_check.h"
+#include "engine/update_run.h"
 #include "platform/folder_lock.h"
 #include "platform/process.h"
 #include "platform/windows.h"
 #include "records/profile_file.h"
 #include "records/server_list.h"
 #include "records/settings.h"
-#include "records/update_check.h"
 
 namespace ovl {
 namespace {
 
 constexpr const char* kRunningCopyTitle = "OVL Update";
 
-std::string BuildUserAgent(const SharedState& state) {
-  const std::string version = GetProfileString(state.softwareDir + kVersionsFile, kSoftwareSection, "Version");
-  return "OVLUpdate/" + version + " (" + platform::OperatingSystemName() + ")\r\n";
+std::string BuildUserAgent(const std::string& softwareDir) {
+  const std::string version = GetProfileString(softwareDir + kVersionsFile, kSoftwareSection, "Version");
+  return "OVLUpdate/" + version + " (" + platform::OperatingSystemName() + ")";
 }
 
-// The first server that gives a readable manifest, or nothing.
-std::optional<int> FindAnsweringServer(SharedState& state) {
-  for (int i = 0; i < state.serverCount; ++i) {
-    if (CheckServer(state, state.serverUrls[i])) return i;
+// The offer of the first server that gives a readable manifest, or nothing.
+std::optional<Offer> AskServers(const std::vector<std::string>& servers, const std::string& softwareDir,
+                                const ServerAccess& access) {
+  for (const std::string& url : servers) {
+    if (std::optional<Offer> offer = CheckServer(softwareDir, url, access)) return offer;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-int RunStartup(SharedState& state, FrontEnd& frontEnd) {
+int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
   if (platform::BringWindowToFront(kRunningCopyTitle)) {
     OVL_LOG("a window titled \"OVL Update\" is open: giving way to it");
     return kExitAlreadyRunning;
@@ -42,42 +44,44 @@ int RunStartup(SharedState& state, FrontEnd& frontEnd) {
     OVL_LOG("the current directory cannot be read");
     return kExitRunFailed;
   }
-  state.softwareDir = cwd.back() == kSeparator ? cwd : cwd + kSeparator;
-  const auto lock = platform::FolderLock::TryAcquire(state.softwareDir);
+  RunInputs inputs;
+  Settings& settings = inputs.settings;
+  settings.softwareDir = cwd.back() == kSeparator ? cwd : cwd + kSeparator;
+  const auto lock = platform::FolderLock::TryAcquire(settings.softwareDir);
   if (!lock) {
-    OVL_LOG("another copy is working in " + state.softwareDir);
+    OVL_LOG("another copy is working in " + settings.softwareDir);
     return kExitAlreadyRunning;
   }
 
-  ReadSettings(state, kSettingsFile);
-  frontEnd.PrepareSkin(state);
-  state.userAgent = BuildUserAgent(state);
+  ReadSettings(settings, kSettingsFile);
+  frontEnd.PrepareSkin(settings);
+  inputs.access = {BuildUserAgent(settings.softwareDir), options.timing};
 
-  state.serverCount = 0;
-  for (std::string& url : state.serverUrls) url.clear();
-  if (!(state.shuffleSeed ? LoadServerList(state, *state.shuffleSeed) : LoadServerList(state))) {
+  const std::uint32_t seed = options.shuffleSeed.value_or(static_cast<std::uint32_t>(platform::Now()));
+  const std::vector<std::string> servers = LoadServerList(settings.softwareDir, seed);
+  if (servers.empty()) {
     frontEnd.ShowNotice(Notice::NoServerList);
     return kExitNoServerList;
   }
-  const std::optional<int> server = FindAnsweringServer(state);
-  if (!server) {
+  std::optional<Offer> offer = AskServers(servers, settings.softwareDir, inputs.access);
+  if (!offer) {
     frontEnd.ShowNotice(Notice::Unreachable);
     return kExitUnreachable;
   }
-  state.currentServer = *server;
-  OVL_LOG("server in use: " + state.ServerUrl());
+  inputs.offer = std::move(*offer);
+  OVL_LOG("server in use: " + inputs.offer.serverUrl);
 
-  if (!state.softwareUpdateAvailable && !state.radioListUpdateAvailable) {
-    state.lastUpdateTime = platform::Now();
-    WriteLastUpdate(state, kSettingsFile);
-    if (!state.silentMode) frontEnd.ShowNotice(Notice::NothingNew);
+  if (!inputs.offer.AnythingNew()) {
+    settings.lastUpdateTime = platform::Now();
+    WriteLastUpdate(settings, kSettingsFile);
+    if (!options.silent) frontEnd.ShowNotice(Notice::NothingNew);
     return kExitOk;
   }
 
-  switch (frontEnd.RunUpdateDialog(state)) {
+  switch (frontEnd.RunUpdateDialog(inputs)) {
     case DialogEnd::Finished:
       if (platform::WindowExists("Ondaleo", "OVLClass")) {
-        platform::StartProgram(state.softwareDir + kMainProgram, "-self_update", state.softwareDir);
+        platform::StartProgram(settings.softwareDir + kMainProgram, "-self_update", settings.softwareDir);
       }
       return kExitOk;
     case DialogEnd::Cancelled:

@@ -7,13 +7,6 @@
 
 namespace ovl {
 
-// The question asked when the old page carries a personal list (commented-out stations).
-inline constexpr const char* kPersonalListQuestion =
-    "Vous avez utilis\xE9 la gestion de la liste perso dans OVL.\n\nSouhaitez vous ajouter les nouvelles radios "
-    "de cette mise \xE0 jour dans votre liste perso ?\n(Sinon, celles-ci seront disponibles dans la liste "
-    "complete.)";
-inline constexpr const char* kPersonalListCaption = "Mise \xE0 jour";
-
 struct RadioPageOptions {
   bool listenButton = false;
   // Asked only when the old page has a personal list; true adds new stations to it.

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/crc32.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text_utils.h"
-#include "base/crc32.h"
 #include "engine/download_selection.h"
 #include "engine/install.h"
 #include "engine/radio_page.h"
@@ -17,34 +17,14 @@
 #include "platform/process.h"
 #include "platform/windows.h"
 #include "records/profile_file.h"
-#include "records/settings.h"
-#include "records/update_check.h"
 
 namespace ovl {
 namespace {
 
 constexpr int kMaxAttempts = 6;
+constexpr int kListingSeconds = 10;
 constexpr const char* kMainWindowTitle = "Ondaleo";
 constexpr const char* kMainWindowClass = "OVLClass";
-
-struct Batch {
-  const char* remoteFolder;
-  const char* label;
-};
-
-// The batch of a comparison or download state.
-Batch BatchOf(int state) {
-  if (state <= kDownloadRadios) return {"/liste_radio/", "Radios"};
-  if (state <= kDownloadLogos) return {"/liste_radio/logo/", "Logos"};
-  return {"/soft/", "Logiciel"};
-}
-
-// What the server label shows: the URL without its scheme.
-std::string ServerLabel(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t from = scheme == std::string::npos ? 2 : scheme + 3;
-  return "Serveur : " + (from < url.size() ? url.substr(from) : std::string());
-}
 
 // A listing checksum that reads as hexadecimal (any case, leading zeros allowed) is checked after a transfer.
 std::optional<std::uint32_t> ListedChecksum(const std::string& text) {
@@ -57,104 +37,109 @@ std::optional<std::uint32_t> ListedChecksum(const std::string& text) {
 
 }  // namespace
 
-UpdateRun::UpdateRun(SharedState& state, RunView& view)
-    : m_state(state), m_view(view), m_channel(std::make_shared<UiChannel>()) {}
+std::vector<Item> RunInputs::OfferedItems() const {
+  std::vector<Item> items;
+  if (offer.softwareNewer) items.push_back(Item::Software);
+  if (offer.radioListNewer) items.push_back(Item::RadioList);
+  return items;
+}
+
+const VersionRecord& RunInputs::RecordOf(Item item) const {
+  return item == Item::Software ? offer.software : offer.radioList;
+}
+
+UpdateRun::UpdateRun(RunInputs inputs, RunObserver& observer)
+    : inputs_(std::move(inputs)), observer_(observer), channel_(std::make_shared<UiChannel>()) {}
 
 UpdateRun::~UpdateRun() {
-  m_channel->Close();
+  channel_->Close();
 }
 
-bool UpdateRun::IsSelected(int state) const {
-  return state >= kCompareSoftware ? m_softwareSelected : m_radioListSelected;
+bool UpdateRun::IsSelected(State state) const {
+  return state >= State::CompareSoftware ? selection_.software : selection_.radioList;
 }
 
-std::string UpdateRun::LocalFolderOf(int state) const {
-  if (state <= kDownloadRadios) return m_state.htmlDir;
-  if (state <= kDownloadLogos) return m_state.htmlDir + kLogoSubfolder;
-  return m_state.softwareDir;
+std::string UpdateRun::LocalFolderOf(State state) const {
+  if (state <= State::DownloadRadios) return inputs_.settings.htmlDir;
+  if (state <= State::DownloadLogos) return inputs_.settings.htmlDir + kLogoSubfolder;
+  return inputs_.settings.softwareDir;
 }
 
-std::string UpdateRun::RemoteFolderOf(int state) const {
-  return m_state.ServerUrl() + BatchOf(state).remoteFolder;
+std::string UpdateRun::RemoteFolderOf(State state) const {
+  if (state <= State::DownloadRadios) return inputs_.offer.serverUrl + "/liste_radio/";
+  if (state <= State::DownloadLogos) return inputs_.offer.serverUrl + "/liste_radio/logo/";
+  return inputs_.offer.serverUrl + "/soft/";
 }
 
-void UpdateRun::SetCaption(const char* caption) {
-  m_buttonCaption = caption;
-  m_view.SetButtonCaption(m_buttonCaption);
+void UpdateRun::SetPhase(RunPhase phase) {
+  phase_ = phase;
+  observer_.OnPhase(phase);
 }
 
-void UpdateRun::OnDownloadButton(bool firstItemChecked, bool secondItemChecked) {
-  if (m_buttonCaption == kCaptionFinish) {
-    m_view.EndDialog(true);
-    return;
-  }
-  if (m_buttonCaption == kCaptionWait) return;
-
-  m_softwareSelected = m_state.softwareUpdateAvailable && firstItemChecked;
-  m_radioListSelected = (!m_state.softwareUpdateAvailable && firstItemChecked) || secondItemChecked;
-  if (!m_softwareSelected && !m_radioListSelected) {
-    m_view.ShowNotice(Notice::NothingSelected);
+void UpdateRun::Start(Selection selection) {
+  if (phase_ == RunPhase::Running || phase_ == RunPhase::Finished) return;
+  selection_.software = inputs_.offer.softwareNewer && selection.software;
+  selection_.radioList = inputs_.offer.radioListNewer && selection.radioList;
+  if (selection_.Empty()) {
+    observer_.ShowNotice(Notice::NothingSelected);
     return;
   }
 
-  SetCaption(kCaptionWait);
-  m_view.ShowProgressArea(ServerLabel(m_state.ServerUrl()));
-  OVL_LOG(std::string("run: software ") + (m_softwareSelected ? "selected" : "not selected") +
-          ", radio list " + (m_radioListSelected ? "selected" : "not selected") + ", server " +
-          m_state.ServerUrl());
+  SetPhase(RunPhase::Running);
+  OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") + ", radio list " +
+          (selection_.radioList ? "selected" : "not selected") + ", server " + inputs_.offer.serverUrl);
 
-  m_mainProgramWasRunning = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
-  if (m_mainProgramWasRunning) {
-    platform::StartProgram(m_state.softwareDir + kMainProgram, "-stop", m_state.softwareDir);
-  }
-  m_runState = kCompareRadios;
+  const std::string& softwareDir = inputs_.settings.softwareDir;
+  mainProgramWasRunning_ = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
+  if (mainProgramWasRunning_) platform::StartProgram(softwareDir + kMainProgram, "-stop", softwareDir);
+  state_ = State::CompareRadios;
   AdvanceRun();
 }
 
 void UpdateRun::AdvanceRun() {
   for (;;) {
-    switch (m_runState) {
-      case kCompareRadios:
-      case kCompareLogos:
-      case kCompareSoftware: {
-        int next = m_runState + 1;
-        if (IsSelected(m_runState) && !CompareFolder(LocalFolderOf(m_runState), RemoteFolderOf(m_runState))) {
-          next = kFailed;
+    switch (state_) {
+      case State::CompareRadios:
+      case State::CompareLogos:
+      case State::CompareSoftware: {
+        State next = Next(state_);
+        if (IsSelected(state_) && !CompareFolder(LocalFolderOf(state_), RemoteFolderOf(state_))) {
+          next = State::Failed;
         }
-        m_fileIndex = 0;
-        m_retryCount = 0;
-        m_runState = next;
+        fileIndex_ = 0;
+        retryCount_ = 0;
+        state_ = next;
         break;
       }
-      case kDownloadRadios:
-      case kDownloadLogos:
-      case kDownloadSoftware: {
-        if (IsSelected(m_runState) && m_fileCount != 0) {
-          m_localFolder = LocalFolderOf(m_runState);
-          m_remoteFolder = RemoteFolderOf(m_runState);
-          StartFileDownload(BatchOf(m_runState).label);
+      case State::DownloadRadios:
+      case State::DownloadLogos:
+      case State::DownloadSoftware: {
+        if (IsSelected(state_) && fileCount_ != 0) {
+          localFolder_ = LocalFolderOf(state_);
+          remoteFolder_ = RemoteFolderOf(state_);
+          StartFileDownload();
           return;
         }
-        ++m_runState;
+        state_ = Next(state_);
         break;
       }
-      case kBuildRadioPage: {
-        m_view.SetStatusText("G\xE9n\xE9ration du fichier haut.htm...");
+      case State::BuildRadioPage: {
+        observer_.OnStep(RunStep::BuildingRadioPage);
+        const std::string& htmlDir = inputs_.settings.htmlDir;
         // The question is asked here, on the owner's thread, before the page is built.
         const bool addNew =
-            !HasPersonalList(m_state.htmlDir) || m_view.AskYesNo(kPersonalListCaption, kPersonalListQuestion);
-        RadioPageOptions options{m_state.listenButton, [addNew] { return addNew; }};
+            !HasPersonalList(htmlDir) || observer_.Ask(Question::AddNewStationsToPersonalList);
+        RadioPageOptions options{inputs_.settings.listenButton, [addNew] { return addNew; }};
         bool written = false;
-        m_view.RunBlocking([&] { written = GenerateRadioPage(m_state.htmlDir, options, &m_downloadList); });
-        m_fileCount = static_cast<int>(m_downloadList.size());
-        m_runState = written ? kCompareLogos : kFailed;
+        observer_.RunBlocking([&] { written = GenerateRadioPage(htmlDir, options); });
+        state_ = written ? State::CompareLogos : State::Failed;
         break;
       }
-      case kComplete:
+      case State::Complete:
         CompleteRun();
         return;
-      default:
-        ResetAfterFailure();
+      case State::Failed:
+        EndAfterFailure();
         return;
     }
   }
@@ -162,61 +147,58 @@ void UpdateRun::AdvanceRun() {
 
 bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string& remoteFolder) {
   std::optional<net::ServerListing> listing;
-  m_view.RunBlocking([&] {
-    m_local = ScanLocalFolder(localFolder);
-    listing = net::ListServerDirectory(m_state, remoteFolder);
+  observer_.RunBlocking([&] {
+    local_ = ScanLocalFolder(localFolder);
+    listing = net::ListServerDirectory(remoteFolder, inputs_.access.agent,
+                                       inputs_.access.timing.AttemptLimit(kListingSeconds));
   });
   if (!listing) {
     OVL_LOG("listing " + remoteFolder + "listfiles.php: no answer in time");
-    m_view.ShowError("Impossible de lister le r\xE9pertoire HTTP");
+    observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }
-  m_remote = std::move(*listing);
-  DownloadSelection selection = SelectDownloads(m_local, m_remote);
-  m_downloadList = std::move(selection.downloadList);
-  m_fileCount = selection.fileCount;
-  m_totalKo = selection.totalKo;
-  OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(m_fileCount) +
-          " file(s) to fetch, " + std::to_string(m_totalKo) + " ko");
+  remote_ = std::move(*listing);
+  DownloadSelection selection = SelectDownloads(local_, remote_);
+  downloadList_ = std::move(selection.downloadList);
+  fileCount_ = selection.fileCount;
+  totalKo_ = selection.totalKo;
+  OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(fileCount_) +
+          " file(s) to fetch, " + std::to_string(totalKo_) + " ko");
   return true;
 }
 
-std::string UpdateRun::ProgressText(const std::string& label, int doneKo) const {
-  return "T\xE9l\xE9"
-         "chargement : " +
-         label + " - " + std::to_string(doneKo) + "ko (de " + std::to_string(m_totalKo) + "ko)";
+void UpdateRun::ReportProgress(const std::string& fileName) const {
+  Batch batch = Batch::Software;
+  if (state_ <= State::DownloadRadios) batch = Batch::Radios;
+  else if (state_ <= State::DownloadLogos) batch = Batch::Logos;
+  observer_.OnProgress({batch, fileIndex_, fileCount_, doneKo_, totalKo_, fileName});
 }
 
-void UpdateRun::StartFileDownload(const std::string& label) {
-  if (m_fileIndex == 0) {
-    if (m_fileCount > 0) m_view.SetProgressRange(0, m_fileCount - 1);
-    m_doneKo = 0;
-  }
-  m_view.SetProgressPos(m_fileIndex);
-  m_currentFile = m_downloadList[m_fileIndex];
+void UpdateRun::StartFileDownload() {
+  if (fileIndex_ == 0) doneKo_ = 0;
+  currentFile_ = downloadList_[fileIndex_];
 
   std::string sizeText;
-  for (int i = 0; i < m_remote.Count(); ++i) {
-    if (m_remote.names[i] == m_currentFile) {
-      sizeText = m_remote.sizes[i];
-      m_currentChecksum = m_remote.checksums[i];
+  for (int i = 0; i < remote_.Count(); ++i) {
+    if (remote_.names[i] == currentFile_) {
+      sizeText = remote_.sizes[i];
+      currentChecksum_ = remote_.checksums[i];
       break;
     }
   }
   const std::optional<long long> size = ScanLeadingInt(sizeText);
-  m_currentFileKo = size ? static_cast<int>(*size / 1000) : 5;
-  m_view.SetStatusText(ProgressText(label, m_doneKo));
-  m_view.OnFileStarted(m_currentFile);
+  currentFileKo_ = size ? static_cast<int>(*size / 1000) : 5;
+  ReportProgress(currentFile_);
 
   net::FileTransfer transfer;
-  transfer.url = m_remoteFolder + net::EscapePathSegment(m_currentFile);
-  transfer.agent = m_state.AgentHeader();
-  transfer.destination = m_state.softwareDir + kTempDownload;
+  transfer.url = remoteFolder_ + net::EscapePathSegment(currentFile_);
+  transfer.agent = inputs_.access.agent;
+  transfer.destination = inputs_.settings.softwareDir + kTempDownload;
   if (size && *size >= 0) transfer.listedSize = static_cast<std::uint64_t>(*size);
-  transfer.stallLimit = m_state.timing.transferStall;
+  transfer.stallLimit = inputs_.access.timing.transferStall;
 
-  m_transferActive = true;
-  std::weak_ptr<UiChannel> channel = m_channel;
+  transferActive_ = true;
+  std::weak_ptr<UiChannel> channel = channel_;
   const std::thread::id owner = std::this_thread::get_id();
   net::StartDownloadWorker(std::move(transfer), [channel, owner, this](const net::TransferResult& result) {
     // A transfer that could not get a thread reports at once, on the owner's thread itself.
@@ -231,10 +213,10 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
     reason = result.reason;
     return false;
   }
-  if (const std::optional<std::uint32_t> listed = ListedChecksum(m_currentChecksum)) {
-    const std::uint32_t actual = FileChecksum(m_state.softwareDir + kTempDownload);
+  if (const std::optional<std::uint32_t> listed = ListedChecksum(currentChecksum_)) {
+    const std::uint32_t actual = FileChecksum(inputs_.settings.softwareDir + kTempDownload);
     if (actual != *listed) {
-      reason = "checksum " + ChecksumText(actual) + " instead of " + m_currentChecksum;
+      reason = "checksum " + ChecksumText(actual) + " instead of " + currentChecksum_;
       return false;
     }
   }
@@ -242,25 +224,24 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
 }
 
 void UpdateRun::OnTransferEnded(const net::TransferResult& result) {
-  m_transferActive = false;
+  transferActive_ = false;
   std::string reason;
   if (VerifyDownload(result, reason)) {
     OnFileDownloaded();
   } else {
-    OVL_LOG("transfer of " + Cp1252ToUtf8(m_currentFile) + " failed: " + reason);
+    OVL_LOG("transfer of " + Cp1252ToUtf8(currentFile_) + " failed: " + reason);
     OnDownloadFailed();
   }
 }
 
+void UpdateRun::Fail(const RunError& error) {
+  state_ = State::Failed;
+  observer_.OnError(error);
+}
+
 void UpdateRun::OnDownloadFailed() {
-  ++m_retryCount;
-  if (m_retryCount >= kMaxAttempts) {
-    m_runState = kFailed;
-    m_view.ShowError(
-        "Impossible de t\xE9l\xE9"
-        "charger le fichier " +
-        m_currentFile + "\nRecommencez ult\xE8rieurement.");
-  }
+  ++retryCount_;
+  if (retryCount_ >= kMaxAttempts) Fail({RunErrorKind::FileFailed, currentFile_});
   // The local copy is kept: it is whole (installs replace files in one step), and the next comparison
   // selects the file again since its checksum still differs from the server's.
   AdvanceRun();
@@ -268,52 +249,51 @@ void UpdateRun::OnDownloadFailed() {
 
 void UpdateRun::OnFileDownloaded() {
   std::error_code ignored;
-  std::filesystem::create_directories(m_localFolder, ignored);
-  const InstallRequest request{m_state.softwareDir + kTempDownload, m_localFolder, m_currentFile,
-                               m_state.htmlDir};
+  std::filesystem::create_directories(localFolder_, ignored);
+  const InstallRequest request{inputs_.settings.softwareDir + kTempDownload, localFolder_, currentFile_,
+                               inputs_.settings.htmlDir};
   if (!InstallDownloadedFile(request)) {
     // A file that cannot be put in place must not let the run record the new versions.
-    m_runState = kFailed;
-    m_view.ShowError("Impossible d'installer le fichier " + m_currentFile);
+    Fail({RunErrorKind::InstallFailed, currentFile_});
     AdvanceRun();
     return;
   }
-  ++m_fileIndex;
-  m_doneKo += m_currentFileKo;
-  if (m_fileIndex == m_fileCount) {
-    m_view.SetStatusText(ProgressText(BatchOf(m_runState).label, m_totalKo));
-    ++m_runState;
-    m_fileIndex = 0;
+  ++fileIndex_;
+  doneKo_ += currentFileKo_;
+  if (fileIndex_ == fileCount_) {
+    doneKo_ = totalKo_;
+    ReportProgress({});
+    state_ = Next(state_);
+    fileIndex_ = 0;
   }
-  m_retryCount = 0;
+  retryCount_ = 0;
   AdvanceRun();
 }
 
 void UpdateRun::CompleteRun() {
-  m_state.lastUpdateTime = platform::Now();
-  WriteLastUpdate(m_state, kSettingsFile);
+  Settings& settings = inputs_.settings;
+  settings.lastUpdateTime = platform::Now();
+  WriteLastUpdate(settings, kSettingsFile);
 
-  const std::string versionsPath = m_state.softwareDir + kVersionsFile;
-  const auto record = [&](const char* section, VersionRecord& remote) {
-    ReplaceAll(remote.comment, "\n", "\\n");
+  const std::string versionsPath = settings.softwareDir + kVersionsFile;
+  const auto record = [&](const char* section, const VersionRecord& remote) {
+    // A line break would end the value's line in the file: it is kept as the two characters "\n".
+    std::string comment = remote.comment;
+    ReplaceAll(comment, "\n", "\\n");
     WriteProfileString(versionsPath, section, "Version", remote.version);
     WriteProfileString(versionsPath, section, "Date", remote.date);
-    WriteProfileString(versionsPath, section, "Comment", remote.comment);
+    WriteProfileString(versionsPath, section, "Comment", comment);
   };
-  if (m_softwareSelected) record(kSoftwareSection, m_state.remoteSoftware);
-  if (m_radioListSelected) record(kRadioListSection, m_state.remoteRadioList);
+  if (selection_.software) record(kSoftwareSection, inputs_.offer.software);
+  if (selection_.radioList) record(kRadioListSection, inputs_.offer.radioList);
 
-  if (m_mainProgramWasRunning)
-    platform::StartProgram(m_state.softwareDir + kMainProgram, "", m_state.softwareDir);
-  m_view.SetStatusText("Termin\xE9.");
-  SetCaption(kCaptionFinish);
+  if (mainProgramWasRunning_) platform::StartProgram(settings.softwareDir + kMainProgram, "", settings.softwareDir);
+  SetPhase(RunPhase::Finished);
   OVL_LOG("run complete");
 }
 
-void UpdateRun::ResetAfterFailure() {
-  m_buttonCaption = kCaptionDownload;
-  m_view.ResetSelectionView();
-  m_view.ShowError(kRunFailedText);
+void UpdateRun::EndAfterFailure() {
+  SetPhase(RunPhase::Failed);
   OVL_LOG("run failed");
 }
 

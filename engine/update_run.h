@@ -1,101 +1,104 @@
-// The update run: from the click on "Télécharger >" to "Terminer", as a state machine that advances on the
-// owner's thread, driven by the click and by the outcome of each file transfer.
+// The update run: from the user's choice to the recorded update, as a state machine that advances on the
+// owner's thread, driven by the start and by the outcome of each file transfer.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "engine/folder_scan.h"
 #include "engine/front_end.h"
+#include "engine/timing.h"
 #include "engine/ui_channel.h"
+#include "engine/update_check.h"
 #include "net/http_client.h"
 #include "net/listing.h"
+#include "records/settings.h"
 
 namespace ovl {
 
-inline constexpr const char* kCaptionDownload =
-    "T\xE9l\xE9"
-    "charger >";
-inline constexpr const char* kCaptionWait = "Patientez...";
-inline constexpr const char* kCaptionFinish = "Terminer";
-inline constexpr const char* kRunFailedText =
-    "Impossible de t\xE9l\xE9"
-    "charger la mise \xE0 jour.\nRecommencez ult\xE8rieurement.";
+// What an update run works with, fixed once the update check has found something new.
+struct RunInputs {
+  Settings settings;
+  Offer offer;
+  ServerAccess access;
 
-// Run states.
-enum RunState : int {
-  kFailed = 0,
-  kCompareRadios = 1,
-  kDownloadRadios = 2,
-  kBuildRadioPage = 3,
-  kCompareLogos = 4,
-  kDownloadLogos = 5,
-  kCompareSoftware = 6,
-  kDownloadSoftware = 7,
-  kComplete = 8,
+  // The offered items, in the order they are shown: the software first.
+  std::vector<Item> OfferedItems() const;
+  const VersionRecord& RecordOf(Item item) const;
 };
 
 class UpdateRun {
  public:
-  UpdateRun(SharedState& state, RunView& view);
+  UpdateRun(RunInputs inputs, RunObserver& observer);
   // Closes the channel: a transfer that ends later never touches this run.
   ~UpdateRun();
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
 
-  // The click on the download button, with the check marks of the first and second tree items.
-  void OnDownloadButton(bool firstItemChecked, bool secondItemChecked);
+  // Starts the update of the chosen items. A choice that names no offered item gets Notice::NothingSelected
+  // and starts nothing; so does a call while a run is under way or after it finished.
+  void Start(Selection selection);
 
-  // The outcome of a transfer, on the owner's thread.
-  void OnDownloadFailed();
-  void OnFileDownloaded();
-
-  const std::string& ButtonCaption() const { return m_buttonCaption; }
-  int State() const { return m_runState; }
+  RunPhase Phase() const { return phase_; }
   // A transfer is under way: the run waits for its outcome.
-  bool Waiting() const { return m_transferActive; }
-  UiChannel& Channel() { return *m_channel; }
+  bool Waiting() const { return transferActive_; }
+  const RunInputs& Inputs() const { return inputs_; }
+  UiChannel& Channel() { return *channel_; }
 
  private:
+  enum class State {
+    Failed,
+    CompareRadios,
+    DownloadRadios,
+    BuildRadioPage,
+    CompareLogos,
+    DownloadLogos,
+    CompareSoftware,
+    DownloadSoftware,
+    Complete,
+  };
+
   void AdvanceRun();
   // The batch of a comparison or download state: whether its item takes part, and its two folders.
-  bool IsSelected(int state) const;
-  std::string LocalFolderOf(int state) const;
-  std::string RemoteFolderOf(int state) const;
+  bool IsSelected(State state) const;
+  std::string LocalFolderOf(State state) const;
+  std::string RemoteFolderOf(State state) const;
   bool CompareFolder(const std::string& localFolder, const std::string& remoteFolder);
-  void StartFileDownload(const std::string& label);
+  void StartFileDownload();
   void OnTransferEnded(const net::TransferResult& result);
   bool VerifyDownload(const net::TransferResult& result, std::string& reason) const;
+  void OnDownloadFailed();
+  void OnFileDownloaded();
   void CompleteRun();
-  void ResetAfterFailure();
-  void SetCaption(const char* caption);
-  std::string ProgressText(const std::string& label, int doneKo) const;
+  void Fail(const RunError& error);
+  void EndAfterFailure();
+  void SetPhase(RunPhase phase);
+  void ReportProgress(const std::string& fileName) const;
+  State Next(State state) const { return static_cast<State>(static_cast<int>(state) + 1); }
 
-  SharedState& m_state;
-  RunView& m_view;
-  std::shared_ptr<UiChannel> m_channel;
+  RunInputs inputs_;
+  RunObserver& observer_;
+  std::shared_ptr<UiChannel> channel_;
 
-  int m_fileCount = 0;
-  int m_totalKo = 0;
-  int m_doneKo = 0;
-  int m_currentFileKo = 0;
-  int m_fileIndex = 0;
-  LocalListing m_local;
-  std::vector<std::string> m_downloadList;
-  net::ServerListing m_remote;
-  bool m_softwareSelected = false;
-  bool m_radioListSelected = false;
-  int m_runState = kFailed;
-  bool m_mainProgramWasRunning = false;
-  std::string m_localFolder;
-  std::string m_remoteFolder;
-  std::string m_currentFile;
-  std::string m_currentChecksum;  // the listing's checksum text of m_currentFile
-  int m_retryCount = 0;
-  std::string m_buttonCaption = kCaptionDownload;
-  bool m_transferActive = false;
+  RunPhase phase_ = RunPhase::Choosing;
+  State state_ = State::Failed;
+  Selection selection_;
+  int fileCount_ = 0;
+  int totalKo_ = 0;
+  int doneKo_ = 0;
+  int currentFileKo_ = 0;
+  int fileIndex_ = 0;
+  LocalListing local_;
+  std::vector<std::string> downloadList_;
+  net::ServerListing remote_;
+  bool mainProgramWasRunning_ = false;
+  std::string localFolder_;
+  std::string remoteFolder_;
+  std::string currentFile_;
+  std::string currentChecksum_;  // the listing's checksum text of currentFile_
+  int retryCount_ = 0;
+  bool transferActive_ = false;
 };
 
 }  // namespace ovl

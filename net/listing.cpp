@@ -94,12 +94,12 @@ ServerListing ParseListing(std::string_view answer) {
   return listing;
 }
 
-std::optional<ServerListing> ListServerDirectory(const SharedState& state, const std::string& folderUrl) {
+std::optional<ServerListing> ListServerDirectory(const std::string& folderUrl, const std::string& agent,
+                                                 std::chrono::milliseconds limit) {
   const std::string url = folderUrl + "listfiles.php";
-  // The attempts get their own copies: an abandoned one must never reach into the shared state.
-  auto answer = RunTimedAttempts([url, agent = state.AgentHeader()](
-                                     const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); },
-                                 state.timing.AttemptLimit(10));
+  // The attempts get their own copies: an abandoned one may outlive this call.
+  auto answer = RunTimedAttempts(
+      [url, agent](const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); }, limit);
   if (!answer) {
     OVL_LOG("listing " + Cp1252ToUtf8(url) + ": no answer in time");
     return std::nullopt;

@@ -1,12 +1,12 @@
 // The listing of a server folder through its "listfiles.php": names, sizes and checksum texts.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/shared_state.h"
 
 namespace ovl::net {
 
@@ -24,8 +24,9 @@ struct ServerListing {
 // answer's length is the copying of the entries themselves.)
 ServerListing ParseListing(std::string_view answer);
 
-// Lists `folderUrl` (ending with "/") + "listfiles.php": 10 s per attempt (+2), one second attempt.
+// Lists `folderUrl` (ending with "/") + "listfiles.php" within `limit` per attempt, one second attempt.
 // Nothing when both attempts ran out of time; an unreachable server or an error status give an empty listing.
-std::optional<ServerListing> ListServerDirectory(const SharedState& state, const std::string& folderUrl);
+std::optional<ServerListing> ListServerDirectory(const std::string& folderUrl, const std::string& agent,
+                                                 std::chrono::milliseconds limit);
 
 }  // namespace ovl::net

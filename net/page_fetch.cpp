@@ -4,16 +4,11 @@
 
 namespace ovl::net {
 
-bool FetchPage(SharedState& state, const std::string& url, int seconds) {
-  state.fetchUrl = url;
-  state.fetchText.clear();
-  // The attempts get their own copies: an abandoned one must never reach into the shared state.
-  auto text = RunTimedAttempts([url, agent = state.AgentHeader()](
-                                   const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); },
-                               state.timing.AttemptLimit(seconds));
-  if (!text) return false;
-  state.fetchText = std::move(*text);
-  return true;
+std::optional<std::string> FetchPage(const std::string& url, const std::string& agent,
+                                     std::chrono::milliseconds limit) {
+  // The attempts get their own copies: an abandoned one may outlive this call.
+  return RunTimedAttempts([url, agent](const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); },
+                          limit);
 }
 
 }  // namespace ovl::net

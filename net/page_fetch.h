@@ -1,15 +1,15 @@
 // The time-limited fetch of a text page (the version manifest).
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
-
-#include "app/shared_state.h"
 
 namespace ovl::net {
 
-// Fetches `url` with the limit (seconds + 2) s per attempt and one second attempt. True when an attempt ended
-// in time; state.fetchText then holds its text (empty when the page could not be had). False when both
-// attempts ran out of time. state.fetchUrl is set to `url`.
-bool FetchPage(SharedState& state, const std::string& url, int seconds);
+// Fetches `url` within `limit` per attempt, with one second attempt after a time-out. The text (CR LF line
+// ends; empty when the page could not be had) of the attempt that ended in time, or nothing when both ran out.
+std::optional<std::string> FetchPage(const std::string& url, const std::string& agent,
+                                     std::chrono::milliseconds limit);
 
 }  // namespace ovl::net

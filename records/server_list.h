@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-
-#include "app/shared_state.h"
+#include <string>
+#include <vector>
 
 namespace ovl {
 
@@ -20,11 +20,11 @@ class CrtRandom {
   std::uint32_t state_;
 };
 
+inline constexpr int kMaxServers = 10;
+
 // Reads URL0, URL1, ... (up to URL9, the first missing or empty key ends the list) of the section
-// "Liste des URLs d'update" and shuffles them into serverUrls with the generator seeded by `seed`.
-// Expects serverCount 0 and empty slots. False when no server was read.
-bool LoadServerList(SharedState& state, std::uint32_t seed);
-// The same, seeded with the current time.
-bool LoadServerList(SharedState& state);
+// "Liste des URLs d'update" of softwareDir + "URLs_update.txt", shuffled with the generator seeded by `seed`.
+// Empty when no server was read.
+std::vector<std::string> LoadServerList(const std::string& softwareDir, std::uint32_t seed);
 
 }  // namespace ovl

@@ -11,11 +11,11 @@ namespace {
 
 constexpr int kDefaultSkinColour = 96;
 
-std::string DefaultHtmlDir(const SharedState& state) { return state.softwareDir + "html" + kSeparator; }
+std::string DefaultHtmlDir(const Settings& state) { return state.softwareDir + "html" + kSeparator; }
 
 }  // namespace
 
-bool ReadSettings(SharedState& state, const std::string& fileName) {
+bool ReadSettings(Settings& state, const std::string& fileName) {
   const std::string path = state.softwareDir + fileName;
   if (!FileExists(path)) {
     state.skinColour = kDefaultSkinColour;
@@ -41,7 +41,7 @@ bool ReadSettings(SharedState& state, const std::string& fileName) {
   return true;
 }
 
-bool WriteLastUpdate(const SharedState& state, const std::string& fileName) {
+bool WriteLastUpdate(const Settings& state, const std::string& fileName) {
   WriteProfileString(state.softwareDir + fileName, kSettingsSection, "Derniere Update",
                      FormatSettingsDate(state.lastUpdateTime));
   return true;

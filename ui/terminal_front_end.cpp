@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "base/text_utils.h"
 #include "engine/update_run.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -14,12 +14,6 @@ namespace {
 constexpr int kBarWidth = 30;
 
 std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
-
-// A comment's backslash-n pairs are its line breaks.
-std::string CommentLines(std::string comment) {
-  ReplaceAll(comment, "\\n", "\n");
-  return comment;
-}
 
 bool IsYes(std::string answer) {
   answer = LowerAscii(answer);
@@ -37,97 +31,110 @@ void TerminalFrontEnd::PrintMessage(const std::string& caption, const std::strin
   out_ << Utf8(caption) << " : " << Utf8(text) << "\n" << std::flush;
 }
 
-void TerminalFrontEnd::ShowNotice(Notice notice) { PrintMessage(NoticeCaption(notice), NoticeText(notice)); }
+void TerminalFrontEnd::ShowNotice(Notice notice) {
+  PrintMessage(texts::NoticeCaption(notice), texts::NoticeText(notice));
+}
 
-bool TerminalFrontEnd::ReadSelection(std::size_t itemCount, bool& first, bool& second) {
+std::optional<Selection> TerminalFrontEnd::ReadSelection(const std::vector<Item>& items) {
   for (;;) {
-    out_ << "Num\xC3\xA9ros des mises \xC3\xA0 jour \xC3\xA0 effectuer (Entr\xC3\xA9" "e pour annuler) : "
+    out_ << "Num\xC3\xA9ros des mises \xC3\xA0 jour \xC3\xA0 effectuer (Entr\xC3\xA9"
+            "e pour annuler) : "
          << std::flush;
     std::string line;
-    if (!std::getline(in_, line)) return false;
+    if (!std::getline(in_, line)) return std::nullopt;
     for (char& c : line) {
       if (c == ',' || c == ';' || c == '\t' || c == '\r') c = ' ';
     }
-    if (line.find_first_not_of(' ') == std::string::npos) return false;
+    if (line.find_first_not_of(' ') == std::string::npos) return std::nullopt;
     std::istringstream words(line);
-    first = second = false;
+    Selection selection;
     for (std::string word; words >> word;) {
-      if (word == "1") first = true;
-      if (word == "2" && itemCount >= 2) second = true;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (word != std::to_string(i + 1)) continue;
+        (items[i] == Item::Software ? selection.software : selection.radioList) = true;
+      }
     }
-    if (first || second) return true;
+    if (!selection.Empty()) return selection;
     ShowNotice(Notice::NothingSelected);
   }
 }
 
-DialogEnd TerminalFrontEnd::RunUpdateDialog(SharedState& state) {
-  std::vector<Item> items;
-  const auto add = [&](const std::string& name, const VersionRecord& record) {
-    items.push_back({name + record.version, "Version " + record.version + " - " + record.date, record.comment});
-  };
-  if (state.softwareUpdateAvailable) add("Ondaleo ", state.remoteSoftware);
-  if (state.radioListUpdateAvailable) add("Liste des radios ", state.remoteRadioList);
-
-  out_ << "Mise \xC3\xA0 jour Ondaleo\n"
-       << "Les mises \xC3\xA0 jours suivantes sont disponibles.\n";
+DialogEnd TerminalFrontEnd::RunUpdateDialog(const RunInputs& inputs) {
+  const std::vector<Item> items = inputs.OfferedItems();
+  serverUrl_ = inputs.offer.serverUrl;
+  out_ << Utf8(texts::kUpdateCaption) << "\n" << Utf8(texts::kAvailable) << "\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
-    out_ << "  " << i + 1 << ". " << Utf8(items[i].text) << "\n"
-         << "     " << Utf8(items[i].versionLine) << "\n";
-    std::istringstream comment(Utf8(CommentLines(items[i].comment)));
+    const VersionRecord& record = inputs.RecordOf(items[i]);
+    out_ << "  " << i + 1 << ". " << Utf8(texts::ItemText(items[i], record)) << "\n"
+         << "     " << Utf8(texts::VersionLine(record)) << "\n";
+    std::istringstream comment(Utf8(texts::DisplayComment(record.comment)));
     for (std::string line; std::getline(comment, line);) out_ << "     " << line << "\n";
   }
 
-  bool first = options_.yes;
-  bool second = options_.yes && items.size() >= 2;
-  if (!options_.yes && !ReadSelection(items.size(), first, second)) return DialogEnd::Cancelled;
+  Selection selection{true, true};
+  if (!options_.yes) {
+    const std::optional<Selection> chosen = ReadSelection(items);
+    if (!chosen) return DialogEnd::Cancelled;
+    selection = *chosen;
+  }
 
-  UpdateRun run(state, *this);
-  run.OnDownloadButton(first, second);
+  UpdateRun run(inputs, *this);
+  run.Start(selection);
   run.Channel().Pump([&] { return !run.Waiting(); });
   EndProgressLine();
-  if (run.State() != kComplete) return DialogEnd::Failed;
-  run.OnDownloadButton(first, second);  // "Terminer"
-  return finished_ ? DialogEnd::Finished : DialogEnd::Cancelled;
+  // A completed run ends as "Terminer".
+  return run.Phase() == RunPhase::Finished ? DialogEnd::Finished : DialogEnd::Failed;
 }
 
-void TerminalFrontEnd::SetButtonCaption(const std::string& caption) { (void)caption; }
-
-void TerminalFrontEnd::ShowProgressArea(const std::string& serverLabel) {
-  out_ << Utf8(serverLabel) << "\n" << std::flush;
-}
-
-void TerminalFrontEnd::SetStatusText(const std::string& text) {
-  status_ = Utf8(text);
-  if (options_.interactive) {
-    DrawProgress();
-  } else if (status_.rfind("T\xC3\xA9l\xC3\xA9" "chargement", 0) != 0) {
-    // Download texts are printed with their file name when the file starts.
-    out_ << status_ << "\n" << std::flush;
+void TerminalFrontEnd::OnPhase(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::Running:
+      out_ << Utf8(texts::ServerLabel(serverUrl_)) << "\n" << std::flush;
+      break;
+    case RunPhase::Finished:
+      ShowStatus(texts::kFinished);
+      break;
+    case RunPhase::Failed:
+      file_.clear();
+      PrintMessage(texts::kErrorCaption, texts::kRunFailed);
+      break;
+    case RunPhase::Choosing:
+      break;
   }
 }
 
-void TerminalFrontEnd::SetProgressRange(int low, int high) {
-  (void)low;
-  high_ = high;
-}
-
-void TerminalFrontEnd::SetProgressPos(int pos) { pos_ = pos; }
-
-void TerminalFrontEnd::OnFileStarted(const std::string& name) {
-  file_ = Utf8(name);
+void TerminalFrontEnd::OnProgress(const Progress& progress) {
+  // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
+  high_ = progress.fileCount - 1;
+  if (!progress.BatchDone()) pos_ = progress.fileIndex;
+  if (!progress.BatchDone()) file_ = Utf8(progress.fileName);
+  status_ = Utf8(texts::ProgressText(progress));
+  downloading_ = true;
   if (options_.interactive) {
     DrawProgress();
-  } else {
+  } else if (!progress.BatchDone()) {
     out_ << status_ << " " << file_ << "\n" << std::flush;
   }
 }
 
+void TerminalFrontEnd::OnStep(RunStep step) { ShowStatus(texts::StepText(step)); }
+
+void TerminalFrontEnd::ShowStatus(const std::string& text) {
+  status_ = Utf8(text);
+  downloading_ = false;
+  if (options_.interactive) {
+    DrawProgress();
+  } else {
+    out_ << status_ << "\n" << std::flush;
+  }
+}
+
 void TerminalFrontEnd::DrawProgress() {
-  // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
   const int filled = high_ > 0 ? kBarWidth * std::min(pos_, high_) / high_ : kBarWidth;
   out_ << "\r\x1b[K[" << std::string(static_cast<std::size_t>(filled), '#')
        << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << status_;
-  if (!file_.empty() && status_.rfind("T\xC3\xA9l\xC3\xA9" "chargement", 0) == 0) out_ << " " << file_;
+  // A download's status names the file under way (the batch's last one once it is done).
+  if (downloading_ && !file_.empty()) out_ << " " << file_;
   out_ << std::flush;
   progressShown_ = true;
 }
@@ -137,11 +144,12 @@ void TerminalFrontEnd::EndProgressLine() {
   progressShown_ = false;
 }
 
-void TerminalFrontEnd::ShowError(const std::string& text) { PrintMessage("Erreur", text); }
+void TerminalFrontEnd::OnError(const RunError& error) { PrintMessage(texts::kErrorCaption, texts::ErrorText(error)); }
 
-bool TerminalFrontEnd::AskYesNo(const std::string& caption, const std::string& text) {
+bool TerminalFrontEnd::Ask(Question question) {
   EndProgressLine();
-  out_ << Utf8(caption) << " : " << Utf8(text) << " [o/n] " << std::flush;
+  out_ << Utf8(texts::QuestionCaption(question)) << " : " << Utf8(texts::QuestionText(question)) << " [o/n] "
+       << std::flush;
   if (options_.yes) {
     out_ << "o\n" << std::flush;
     return true;
@@ -150,13 +158,6 @@ bool TerminalFrontEnd::AskYesNo(const std::string& caption, const std::string& t
   const bool yes = std::getline(in_, answer) && IsYes(answer);
   if (!in_) out_ << "\n";
   return yes;
-}
-
-void TerminalFrontEnd::ResetSelectionView() { file_.clear(); }
-
-void TerminalFrontEnd::EndDialog(bool finished) {
-  ended_ = true;
-  finished_ = finished;
 }
 
 }  // namespace ovl

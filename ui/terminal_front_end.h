@@ -2,8 +2,10 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/front_end.h"
 
@@ -14,36 +16,27 @@ struct TerminalOptions {
   bool interactive = true;  // the output is a terminal: progress redrawn in place
 };
 
-class TerminalFrontEnd : public FrontEnd, public RunView {
+class TerminalFrontEnd : public FrontEnd, public RunObserver {
  public:
   TerminalFrontEnd(std::istream& in, std::ostream& out, TerminalOptions options);
 
   // FrontEnd
   void ShowNotice(Notice notice) override;
-  DialogEnd RunUpdateDialog(SharedState& state) override;
+  DialogEnd RunUpdateDialog(const RunInputs& inputs) override;
 
-  // RunView
-  void SetButtonCaption(const std::string& caption) override;
-  void ShowProgressArea(const std::string& serverLabel) override;
-  void SetStatusText(const std::string& text) override;
-  void SetProgressRange(int low, int high) override;
-  void SetProgressPos(int pos) override;
-  void OnFileStarted(const std::string& name) override;
-  void ShowError(const std::string& text) override;
-  bool AskYesNo(const std::string& caption, const std::string& text) override;
-  void ResetSelectionView() override;
-  void EndDialog(bool finished) override;
+  // RunObserver
+  void OnPhase(RunPhase phase) override;
+  void OnProgress(const Progress& progress) override;
+  void OnStep(RunStep step) override;
+  void OnError(const RunError& error) override;
+  bool Ask(Question question) override;
 
  private:
-  struct Item {
-    std::string text;
-    std::string versionLine;
-    std::string comment;
-  };
-  // The item numbers of one line, or nothing when it names no valid item; `cancelled` at an empty line or
-  // the end of input.
-  bool ReadSelection(std::size_t itemCount, bool& first, bool& second);
+  // The items named on one line of input, or nothing at an empty line or the end of input.
+  std::optional<Selection> ReadSelection(const std::vector<Item>& items);
   void PrintMessage(const std::string& caption, const std::string& text);
+  // The status line, and on a terminal the bar before it, redrawn in place.
+  void ShowStatus(const std::string& text);
   void DrawProgress();
   void EndProgressLine();
 
@@ -52,11 +45,11 @@ class TerminalFrontEnd : public FrontEnd, public RunView {
   TerminalOptions options_;
   std::string status_;
   std::string file_;
+  bool downloading_ = false;
+  std::string serverUrl_;
   int high_ = 0;
   int pos_ = 0;
   bool progressShown_ = false;
-  bool ended_ = false;
-  bool finished_ = false;
 };
 
 }  // namespace ovl

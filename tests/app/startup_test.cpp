@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/exit_status.h"
+#include "engine/update_run.h"
 #include "platform/folder_lock.h"
 #include "records/dates.h"
 #include "tests/support/run_program.h"
@@ -22,8 +23,8 @@ const std::string kManifest =
 class RecordingFrontEnd : public FrontEnd {
  public:
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
-  DialogEnd RunUpdateDialog(SharedState& state) override {
-    dialogServer = state.ServerUrl();
+  DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
+    dialogServer = inputs.offer.serverUrl;
     return DialogEnd::Cancelled;
   }
   std::vector<Notice> notices;
@@ -36,9 +37,9 @@ class StartupTest : public ::testing::Test {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(software.Path());
     unsetenv("DISPLAY");
-    state.timing.second = std::chrono::milliseconds(100);
-    state.timing.attemptExtra = std::chrono::milliseconds(300);
-    state.shuffleSeed = 0;  // the file's first server is asked first
+    options.timing.second = std::chrono::milliseconds(100);
+    options.timing.attemptExtra = std::chrono::milliseconds(300);
+    options.shuffleSeed = 0;  // the file's first server is asked first
     tree.Write("versions.txt", kManifest);
   }
   void TearDown() override { std::filesystem::current_path(previous_); }
@@ -48,11 +49,11 @@ class StartupTest : public ::testing::Test {
     for (std::size_t i = 0; i < urls.size(); ++i) file += "URL" + std::to_string(i) + "=" + urls[i] + "\r\n";
     software.Write("URLs_update.txt", file);
   }
-  int Run() { return RunStartup(state, frontEnd); }
+  int Run() { return RunStartup(options, frontEnd); }
 
   test::TempDir software, tree;
   test::TestHttpServer server{tree.Path()};
-  SharedState state;
+  StartupOptions options;
   RecordingFrontEnd frontEnd;
   std::filesystem::path previous_;
   // A port that nothing listens on: a server that cannot be reached.
@@ -76,14 +77,14 @@ TEST_F(StartupTest, NothingNewRecordsTheDateAndSaysSo) {
 TEST_F(StartupTest, BackgroundModeIsSilentWhenNothingIsNew) {
   software.Write("versions.txt", kManifest);
   ListServers({server.BaseUrl()});
-  state.silentMode = true;
+  options.silent = true;
   EXPECT_EQ(Run(), kExitOk);
   EXPECT_TRUE(frontEnd.notices.empty());
   EXPECT_NE(software.Read("Ondaleo.ini").find("Derniere Update="), std::string::npos);
 }
 
 TEST_F(StartupTest, NoServerListIsReportedEvenInBackgroundMode) {
-  state.silentMode = true;
+  options.silent = true;
   EXPECT_EQ(Run(), kExitNoServerList);
   EXPECT_EQ(frontEnd.notices, std::vector<Notice>{Notice::NoServerList});
   EXPECT_EQ(server.CountRequests("/versions.txt"), 0);
@@ -92,7 +93,7 @@ TEST_F(StartupTest, NoServerListIsReportedEvenInBackgroundMode) {
 TEST_F(StartupTest, UnreachableServersAreReportedAndNothingIsWritten) {
   software.Write("Ondaleo.ini", kIni);
   ListServers({deadServer, deadServer + "/x"});
-  state.silentMode = true;
+  options.silent = true;
   EXPECT_EQ(Run(), kExitUnreachable);
   EXPECT_EQ(frontEnd.notices, std::vector<Notice>{Notice::Unreachable});
   EXPECT_EQ(software.Read("Ondaleo.ini"), kIni);
@@ -104,7 +105,6 @@ TEST_F(StartupTest, FailsOverToTheNextServer) {
   ListServers({bad.BaseUrl(), server.BaseUrl()});
   EXPECT_EQ(Run(), kExitCancelled);
   EXPECT_EQ(bad.CountRequests("/versions.txt"), 1);
-  EXPECT_EQ(state.currentServer, 1);
   EXPECT_EQ(frontEnd.dialogServer, server.BaseUrl());
 }
 

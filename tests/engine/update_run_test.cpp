@@ -9,6 +9,7 @@
 #include "base/text_utils.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
+#include "tests/support/sample_inputs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
@@ -26,30 +27,25 @@ std::string Binary(char seed, std::size_t size) {
   return bytes;
 }
 
-class RecordingView : public RunView {
+class RecordingObserver : public RunObserver {
  public:
-  void SetButtonCaption(const std::string& caption) override { captions.push_back(caption); }
-  void ShowProgressArea(const std::string& label) override { serverLabel = label; }
-  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-  void SetProgressRange(int low, int high) override { ranges.emplace_back(low, high); }
-  void SetProgressPos(int pos) override { positions.push_back(pos); }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-  bool AskYesNo(const std::string&, const std::string& text) override {
-    questions.push_back(text);
+  void OnPhase(RunPhase phase) override { phases.push_back(phase); }
+  void OnProgress(const Progress& progress) override { progresses.push_back(progress); }
+  void OnStep(RunStep step) override { steps.push_back(step); }
+  void OnError(const RunError& error) override { errors.push_back(error); }
+  bool Ask(Question question) override {
+    questions.push_back(question);
     return answer;
   }
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
-  void ResetSelectionView() override { ++resets; }
-  void EndDialog(bool finished) override { ended = finished ? 1 : 0; }
 
   bool answer = true;
-  std::vector<std::string> captions, statuses, errors, questions;
-  std::vector<std::pair<int, int>> ranges;
-  std::vector<int> positions;
+  std::vector<RunPhase> phases;
+  std::vector<Progress> progresses;
+  std::vector<RunStep> steps;
+  std::vector<RunError> errors;
+  std::vector<Question> questions;
   std::vector<Notice> notices;
-  std::string serverLabel;
-  int resets = 0;
-  int ended = -1;
 };
 
 class UpdateRunTest : public ::testing::Test {
@@ -80,24 +76,15 @@ class UpdateRunTest : public ::testing::Test {
                    "[Version Liste Radio]\r\nVersion=44\r\nDate=01/01/10\r\nComment=old\r\n");
     software.Write("Ondaleo.ini", "[Ondaleo]\r\nSkin=false\r\n");
 
-    state.softwareDir = software.Path();
-    state.htmlDir = software.Path() + "html/";
-    state.serverUrls[0] = server.BaseUrl();
-    state.serverCount = 1;
-    state.userAgent = "OVLUpdate/2.1 (Linux 6.1)\r\n";
-    state.softwareUpdateAvailable = true;
-    state.radioListUpdateAvailable = true;
-    state.remoteSoftware = {"2.2", "25/03/10", "Nouveaut\xE9s\nCorrections"};
-    state.remoteRadioList = {"45", "01/02/10", "Radios"};
-    state.timing.second = std::chrono::milliseconds(100);
-    state.timing.attemptExtra = std::chrono::milliseconds(300);
-    state.timing.transferStall = std::chrono::milliseconds(500);
+    inputs = test::SampleInputs(software.Path(), server.BaseUrl());
   }
 
-  // Clicks the button with the given check marks and lets the run go until it waits for the user again.
-  void Run(bool first, bool second) {
-    run.OnDownloadButton(first, second);
+  // Starts a run of the chosen items and lets it go until it waits for the user again.
+  RunPhase Run(Selection selection) {
+    UpdateRun run(inputs, view);
+    run.Start(selection);
     run.Channel().Pump([&] { return !run.Waiting(); });
+    return run.Phase();
   }
 
   std::vector<std::string> RequestedFiles() const {
@@ -110,9 +97,8 @@ class UpdateRunTest : public ::testing::Test {
 
   test::TempDir software, tree;
   test::TestHttpServer server{tree.Path()};
-  SharedState state;
-  RecordingView view;
-  UpdateRun run{state, view};
+  RunInputs inputs;
+  RecordingObserver view;
 };
 
 std::string ReadGolden(const std::string& name) {
@@ -120,11 +106,9 @@ std::string ReadGolden(const std::string& name) {
 }
 
 TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
-  Run(true, true);
-  ASSERT_EQ(run.State(), kComplete) << (view.errors.empty() ? "" : view.errors[0]);
-  EXPECT_EQ(view.captions, (std::vector<std::string>{kCaptionWait, kCaptionFinish}));
-  EXPECT_EQ(view.statuses.back(), "Termin\xE9.");
-  EXPECT_EQ(view.serverLabel, "Serveur : " + server.BaseUrl().substr(7));
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished) << (view.errors.empty() ? "" : view.errors[0].fileName);
+  EXPECT_EQ(view.phases, (std::vector<RunPhase>{RunPhase::Running, RunPhase::Finished}));
+  EXPECT_EQ(view.steps, std::vector<RunStep>{RunStep::BuildingRadioPage});
   EXPECT_TRUE(view.errors.empty());
 
   // Text files get CR LF; the page keeps the local spelling of RTL.htm.
@@ -151,25 +135,28 @@ TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
   // The versions and the date are recorded.
   const std::string versions = software.Path() + "versions.txt";
   EXPECT_EQ(GetProfileString(versions, "Version Soft", "Version"), "2.2");
-  EXPECT_EQ(GetProfileString(versions, "Version Soft", "Date"), "25/03/10");
+  EXPECT_EQ(GetProfileString(versions, "Version Soft", "Date"), "14/03/25");
   EXPECT_EQ(GetProfileString(versions, "Version Soft", "Comment"), "Nouveaut\xE9s\\nCorrections");
-  EXPECT_EQ(GetProfileString(versions, "Version Liste Radio", "Version"), "45");
+  EXPECT_EQ(GetProfileString(versions, "Version Liste Radio", "Version"), "2025.03");
   EXPECT_EQ(GetProfileString(software.Path() + "Ondaleo.ini", "Ondaleo", "Derniere Update"),
             FormatSettingsDate(std::time(nullptr)));
 
-  // Progress: the first batch's range and the per-file texts.
-  EXPECT_EQ(view.ranges.front(), std::make_pair(0, 3));
-  EXPECT_TRUE(std::find(view.statuses.begin(), view.statuses.end(), "T\xE9l\xE9" "chargement : Logiciel - 0ko (de 16ko)") !=
-              view.statuses.end());
-
-  // "Terminer" ends the dialog.
-  run.OnDownloadButton(false, false);
-  EXPECT_EQ(view.ended, 1);
+  // Progress: each file as it starts, then the batch once done, in numbers.
+  const Progress& first = view.progresses.front();
+  EXPECT_EQ(first.batch, Batch::Radios);
+  EXPECT_EQ(first.fileIndex, 0);
+  EXPECT_EQ(first.fileCount, 4);
+  EXPECT_FALSE(first.BatchDone());
+  const Progress& last = view.progresses.back();
+  EXPECT_EQ(last.batch, Batch::Software);
+  EXPECT_TRUE(last.BatchDone());
+  EXPECT_EQ(last.fileIndex, 3);
+  EXPECT_EQ(last.doneKo, 16);
+  EXPECT_EQ(last.totalKo, 16);
 }
 
 TEST_F(UpdateRunTest, OnlyTheSoftwareItemStillRebuildsThePage) {
-  Run(true, false);
-  ASSERT_EQ(run.State(), kComplete);
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
   for (const std::string& path : RequestedFiles()) EXPECT_EQ(path.rfind("/soft/", 0), 0u) << path;
   EXPECT_TRUE(software.Exists("html/haut.htm"));
   EXPECT_EQ(GetProfileString(software.Path() + "versions.txt", "Version Liste Radio", "Version"), "44");
@@ -177,23 +164,22 @@ TEST_F(UpdateRunTest, OnlyTheSoftwareItemStillRebuildsThePage) {
 }
 
 TEST_F(UpdateRunTest, NothingCheckedShowsTheNoticeAndStartsNothing) {
-  Run(false, false);
-  EXPECT_EQ(view.notices, std::vector<Notice>{Notice::NothingSelected});
+  EXPECT_EQ(Run({}), RunPhase::Choosing);
+  inputs.offer.softwareNewer = false;
+  EXPECT_EQ(Run({.software = true}), RunPhase::Choosing) << "an item that is not offered is not chosen";
+  EXPECT_EQ(view.notices, (std::vector<Notice>{Notice::NothingSelected, Notice::NothingSelected}));
   EXPECT_TRUE(server.Requests().empty());
-  EXPECT_EQ(run.ButtonCaption(), kCaptionDownload);
+  EXPECT_TRUE(view.phases.empty());
 }
 
 TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
   for (const bool answer : {true, false}) {
     software.Write("html/haut.htm", "<option value=\"fip.htm\">Fip</option>\r\n"
                                     "<!--<option value=\"RTL.htm\">RTL</option>-->\r\n");
-    UpdateRun again(state, view);
     view.answer = answer;
     view.questions.clear();
-    again.OnDownloadButton(false, true);
-    again.Channel().Pump([&] { return !again.Waiting(); });
-    ASSERT_EQ(again.State(), kComplete);
-    ASSERT_EQ(view.questions.size(), 1u);
+    ASSERT_EQ(Run({.radioList = true}), RunPhase::Finished);
+    EXPECT_EQ(view.questions, std::vector<Question>{Question::AddNewStationsToPersonalList});
     const std::string page = software.Read("html/haut.htm");
     EXPECT_NE(page.find("\r\n<option value=\"fip.htm\">Fip</option>"), std::string::npos);
     EXPECT_NE(page.find("<!--<option value=\"RTL.htm\">RTL</option>-->"), std::string::npos);
@@ -205,13 +191,12 @@ TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
 
 TEST_F(UpdateRunTest, AFileFailingSixTimesEndsTheRunAndRecordsNothing) {
   server.SetBehaviour("/soft/Ondaleo.exe", {.status = 500});
-  Run(true, false);
+  EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
   EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), 6);
-  EXPECT_EQ(run.State(), kFailed);
-  EXPECT_EQ(run.ButtonCaption(), kCaptionDownload);
-  EXPECT_EQ(view.resets, 1);
-  EXPECT_EQ(view.errors, (std::vector<std::string>{"Impossible de t\xE9l\xE9" "charger le fichier Ondaleo.exe\nRecommencez ult\xE8rieurement.",
-                                                   kRunFailedText}));
+  EXPECT_EQ(view.phases, (std::vector<RunPhase>{RunPhase::Running, RunPhase::Failed}));
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].kind, RunErrorKind::FileFailed);
+  EXPECT_EQ(view.errors[0].fileName, "Ondaleo.exe");
   EXPECT_EQ(GetProfileString(software.Path() + "versions.txt", "Version Soft", "Version"), "2.1");
   EXPECT_EQ(software.Read("Ondaleo.ini"), "[Ondaleo]\r\nSkin=false\r\n");
   EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100)) << "the installed program is kept";
@@ -219,9 +204,8 @@ TEST_F(UpdateRunTest, AFileFailingSixTimesEndsTheRunAndRecordsNothing) {
 
 TEST_F(UpdateRunTest, AFileArrivingAtItsSixthAttemptIsInstalled) {
   server.SetBehaviour("/soft/Ondaleo.exe", {.failFirst = 5});
-  Run(true, false);
+  EXPECT_EQ(Run({.software = true}), RunPhase::Finished);
   EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), 6);
-  EXPECT_EQ(run.State(), kComplete);
   EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
 }
 
@@ -230,10 +214,7 @@ TEST_F(UpdateRunTest, CutStalledOrWrongBodiesAreNeverInstalled) {
   for (const auto& behaviour : behaviours) {
     server.SetBehaviour("/soft/Ondaleo.exe", behaviour);
     server.ClearRequests();
-    UpdateRun again(state, view);
-    again.OnDownloadButton(true, false);
-    again.Channel().Pump([&] { return !again.Waiting(); });
-    EXPECT_EQ(again.State(), kFailed);
+    EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
     EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), 6);
     EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100));
   }
@@ -241,20 +222,17 @@ TEST_F(UpdateRunTest, CutStalledOrWrongBodiesAreNeverInstalled) {
 
 TEST_F(UpdateRunTest, AStalledListingFailsTheRun) {
   server.SetBehaviour("/liste_radio/listfiles.php", {.stall = true});
-  Run(false, true);
-  EXPECT_EQ(run.State(), kFailed);
+  EXPECT_EQ(Run({.radioList = true}), RunPhase::Failed);
   EXPECT_EQ(server.CountRequests("/liste_radio/listfiles.php"), 2);
-  ASSERT_EQ(view.errors.size(), 2u);
-  EXPECT_EQ(view.errors[0], "Impossible de lister le r\xE9pertoire HTTP");
-  EXPECT_EQ(view.errors[1], kRunFailedText);
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].kind, RunErrorKind::ListingFailed);
 }
 
 TEST_F(UpdateRunTest, NamesThatLeaveTheirFolderAreNeverWritten) {
   server.SetBehaviour("/soft/listfiles.php",
                       {.body = "<li>../evil.txt | 12 || 0</li>\n<li>/etc/evil | 12 || 0</li>\n"
                                "<li>..\\evil.txt | 12 || 0</li>\n<li>lisezmoi.txt | 16 || ec6af574</li>\n"});
-  Run(true, false);
-  EXPECT_EQ(run.State(), kComplete);
+  EXPECT_EQ(Run({.software = true}), RunPhase::Finished);
   EXPECT_EQ(RequestedFiles(), std::vector<std::string>{"/soft/lisezmoi.txt"});
   EXPECT_FALSE(std::filesystem::exists(software.Path() + "../evil.txt"));
 }

@@ -101,23 +101,15 @@ TEST(ParseListing, AgreesWithTheLiteralCuttingOnRandomAnswers) {
   }
 }
 
-SharedState FastState(const std::string& server) {
-  SharedState state;
-  state.userAgent = "OVLUpdate/2.1 (Linux 6.1)\r\n";
-  state.serverUrls[0] = server;
-  state.serverCount = 1;
-  state.timing.attemptExtra = 150ms;
-  state.timing.second = 10ms;  // 10 seconds: 250 ms per attempt
-  return state;
-}
+const std::string kAgent = "OVLUpdate/2.1 (Linux 6.1)";
+constexpr auto kLimit = 250ms;
 
 TEST(ListServerDirectory, ListsTheServerFolder) {
   TempDir root;
   root.Write("liste_radio/a.htm", "hello");
   root.Write("liste_radio/b b.htm", "0123456789");
   TestHttpServer server(root.Path());
-  const SharedState state = FastState(server.BaseUrl());
-  const auto listing = ListServerDirectory(state, state.ServerUrl() + "/liste_radio/");
+  const auto listing = ListServerDirectory(server.BaseUrl() + "/liste_radio/", kAgent, kLimit);
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Entries(*listing),
             (std::vector<Entry>{{"a.htm", "5", "3610a686"}, {"b b.htm", "10", "a684c7c6"}}));
@@ -129,11 +121,10 @@ TEST(ListServerDirectory, ErrorStatusGivesAnEmptyListingAndSilenceNothing) {
   TestHttpServer server;
   server.SetBehaviour("/soft/listfiles.php", Behaviour{.status = 500, .body = "<li>a | 1 || 2</li>"});
   server.SetBehaviour("/logo/listfiles.php", Behaviour{.delay = 30s, .body = "<li>a | 1 || 2</li>"});
-  const SharedState state = FastState(server.BaseUrl());
-  const auto failed = ListServerDirectory(state, server.BaseUrl() + "/soft/");
+  const auto failed = ListServerDirectory(server.BaseUrl() + "/soft/", kAgent, kLimit);
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(failed->Count(), 0);
-  EXPECT_FALSE(ListServerDirectory(state, server.BaseUrl() + "/logo/").has_value());
+  EXPECT_FALSE(ListServerDirectory(server.BaseUrl() + "/logo/", kAgent, kLimit).has_value());
   EXPECT_EQ(server.CountRequests("/logo/listfiles.php"), 2);
 }
 

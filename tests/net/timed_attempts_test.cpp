@@ -9,10 +9,11 @@
 #include "net/page_fetch.h"
 #include "tests/support/test_http_server.h"
 
+using namespace std::chrono_literals;
+
 namespace ovl::net {
 namespace {
 
-using namespace std::chrono_literals;
 using test::Behaviour;
 using test::TestHttpServer;
 
@@ -69,41 +70,27 @@ TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
   release->set_value();
 }
 
-SharedState FastState() {
-  SharedState state;
-  state.userAgent = "OVLUpdate/2.1 (Linux 6.1)\r\n";
-  state.timing.attemptExtra = 150ms;
-  state.timing.second = 50ms;  // 2 seconds: 250 ms per attempt
-  return state;
-}
+const std::string kAgent = "OVLUpdate/2.1 (Linux 6.1)";
+constexpr auto kLimit = 250ms;
 
-TEST(FetchPage, AnsweredPageFillsFetchText) {
+TEST(FetchPage, AnsweredPageGivesItsTextWithCrLf) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.body = "[Version Soft]\nVersion=2.2"});
-  SharedState state = FastState();
-  state.fetchText = "previous";
-  const std::string url = server.BaseUrl() + "/versions.txt";
-  ASSERT_TRUE(FetchPage(state, url, 2));
-  EXPECT_EQ(state.fetchText, "[Version Soft]\r\nVersion=2.2\r\n");
-  EXPECT_EQ(state.fetchUrl, url);
+  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit), "[Version Soft]\r\nVersion=2.2\r\n");
   EXPECT_EQ(server.CountRequests("/versions.txt"), 1);
-  EXPECT_EQ(server.Requests()[0].userAgent, "OVLUpdate/2.1 (Linux 6.1)");
+  EXPECT_EQ(server.Requests()[0].userAgent, kAgent);
 }
 
 TEST(FetchPage, ErrorStatusIsAnAnswerWithEmptyText) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.status = 404, .body = ""});
-  SharedState state = FastState();
-  state.fetchText = "previous";
-  EXPECT_TRUE(FetchPage(state, server.BaseUrl() + "/versions.txt", 2));
-  EXPECT_EQ(state.fetchText, "");
+  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit), "");
 }
 
 TEST(FetchPage, SilentServerFailsAfterTwoAttempts) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.delay = 30s, .body = "late"});
-  SharedState state = FastState();
-  EXPECT_FALSE(FetchPage(state, server.BaseUrl() + "/versions.txt", 2));
+  EXPECT_FALSE(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit).has_value());
   EXPECT_EQ(server.CountRequests("/versions.txt"), 2);
 }
 

@@ -9,14 +9,10 @@
 namespace ovl {
 namespace {
 
-SharedState Load(const std::string& file, std::uint32_t seed, bool* loaded = nullptr) {
+std::vector<std::string> Load(const std::string& file, std::uint32_t seed) {
   test::TempDir dir;
   dir.Write("URLs_update.txt", file);
-  SharedState state;
-  state.softwareDir = dir.Path();
-  const bool ok = LoadServerList(state, seed);
-  if (loaded) *loaded = ok;
-  return state;
+  return LoadServerList(dir.Path(), seed);
 }
 
 std::string Keys(std::initializer_list<int> indexes) {
@@ -46,12 +42,9 @@ TEST(ServerList, TheFirstMissingKeyEndsTheList) {
       {"", 0},
   };
   for (const auto& c : cases) {
-    bool loaded = false;
-    const SharedState state = Load(c.file, 7, &loaded);
-    EXPECT_EQ(state.serverCount, c.count) << c.file;
-    EXPECT_EQ(loaded, c.count > 0);
-    std::set<std::string> urls;
-    for (int i = 0; i < c.count; ++i) urls.insert(state.serverUrls[i]);
+    const std::vector<std::string> servers = Load(c.file, 7);
+    ASSERT_EQ(static_cast<int>(servers.size()), c.count) << c.file;
+    const std::set<std::string> urls(servers.begin(), servers.end());
     EXPECT_EQ(static_cast<int>(urls.size()), c.count) << "a permutation without empty slots";
     EXPECT_EQ(urls.count(""), 0u);
   }
@@ -59,9 +52,9 @@ TEST(ServerList, TheFirstMissingKeyEndsTheList) {
 
 TEST(ServerList, TheShuffleGivesEveryOrderOverManySeeds) {
   std::set<std::string> firsts;
-  for (std::uint32_t seed = 0; seed < 50; ++seed) firsts.insert(Load(Keys({0, 1}), seed).serverUrls[0]);
+  for (std::uint32_t seed = 0; seed < 50; ++seed) firsts.insert(Load(Keys({0, 1}), seed).at(0));
   EXPECT_EQ(firsts, (std::set<std::string>{"http://s0", "http://s1"}));
-  EXPECT_EQ(Load(Keys({0}), 12345).serverUrls[0], "http://s0");
+  EXPECT_EQ(Load(Keys({0}), 12345).at(0), "http://s0");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 namespace ovl {
 namespace {
 
-SharedState ReadFrom(const test::TempDir& dir, const std::string& ini) {
+Settings ReadFrom(const test::TempDir& dir, const std::string& ini) {
   dir.Write("Ondaleo.ini", ini);
-  SharedState state;
+  Settings state;
   state.softwareDir = dir.Path();
   EXPECT_TRUE(ReadSettings(state, "Ondaleo.ini"));
   return state;
@@ -18,7 +18,7 @@ SharedState ReadFrom(const test::TempDir& dir, const std::string& ini) {
 
 TEST(Settings, MissingFileGivesDefaults) {
   test::TempDir dir;
-  SharedState state;
+  Settings state;
   state.softwareDir = dir.Path();
   EXPECT_FALSE(ReadSettings(state, "Ondaleo.ini"));
   EXPECT_EQ(state.skinColour, 96);
@@ -29,7 +29,7 @@ TEST(Settings, MissingFileGivesDefaults) {
 
 TEST(Settings, ReadsTheFiveKeys) {
   test::TempDir dir;
-  SharedState state = ReadFrom(dir,
+  Settings state = ReadFrom(dir,
                                "[Ondaleo]\r\nPath HTML=/srv/pages\r\nSkin=TRUE\r\nBouton Ecouter=True\r\n"
                                "Couleur du skin=12abc\r\nDerniere Update=05/03/10\r\n");
   EXPECT_EQ(state.htmlDir, "/srv/pages/");
@@ -48,7 +48,7 @@ TEST(Settings, ValuesThatDoNotReadFallBackToTheirDefaults) {
   };
   for (const Case& c : {Case{"yes", "0", false, 96}, Case{"1", "abc", false, 96}, Case{"tRuE", "-5", true, -5}}) {
     test::TempDir dir;
-    const SharedState state =
+    const Settings state =
         ReadFrom(dir, std::string("[Ondaleo]\nSkin=") + c.skin + "\nCouleur du skin=" + c.colour + "\n");
     EXPECT_EQ(state.skinEnabled, c.skinOn) << c.skin;
     EXPECT_EQ(state.skinColour, c.expectedColour) << c.colour;
@@ -62,7 +62,7 @@ TEST(Settings, ValuesThatDoNotReadFallBackToTheirDefaults) {
 TEST(Settings, WriteLastUpdateKeepsTheRestOfTheFile) {
   test::TempDir dir;
   dir.Write("Ondaleo.ini", "; settings\r\n[Ondaleo]\r\nSkin=true\r\nDerniere Update=01/01/09\r\n[Other]\r\nx=1\r\n");
-  SharedState state;
+  Settings state;
   state.softwareDir = dir.Path();
   state.lastUpdateTime = LocalMidnight(2010, 3, 5) + 15 * 3600;
   WriteLastUpdate(state, "Ondaleo.ini");

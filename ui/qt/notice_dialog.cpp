@@ -9,6 +9,7 @@
 
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -42,9 +43,9 @@ const NoticeTemplate& TemplateOf(Notice notice) {
 }  // namespace
 
 NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
-  PrepareDialogWindow(*this, FromCp1252(NoticeCaption(notice)), setup, true);
+  PrepareDialogWindow(*this, FromCp1252(texts::NoticeCaption(notice)), setup, true);
   const NoticeTemplate& t = TemplateOf(notice);
-  const QString text = FromCp1252(NoticeText(notice));
+  const QString text = FromCp1252(texts::NoticeText(notice));
   DialogUnits du(font());
   du.FitText(text, t.text.width());
 

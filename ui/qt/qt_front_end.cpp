@@ -1,10 +1,9 @@
 #include "ui/qt/qt_front_end.h"
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "base/log.h"
-#include "app/shared_state.h"
+#include "engine/update_run.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_frame.h"
 #include "ui/qt/notice_dialog.h"
@@ -14,11 +13,6 @@
 namespace ovl {
 namespace {
 
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 class QtFrontEnd : public FrontEnd {
  public:
   QtFrontEnd(int& argc, char** argv, bool yes) {
@@ -27,22 +21,22 @@ class QtFrontEnd : public FrontEnd {
     setup_.unattended = yes;
   }
 
-  void PrepareSkin(SharedState& state) override {
-    if (!state.skinEnabled) return;
-    const std::optional<QString> sheet = LoadSkin(kSkinResource, state.skinColour);
+  void PrepareSkin(Settings& settings) override {
+    if (!settings.skinEnabled) return;
+    const std::optional<QString> sheet = LoadSkin(kSkinResource, settings.skinColour);
     if (!sheet) {
       OVL_LOG("the skin cannot be loaded: the dialogs keep the desktop's look");
-      state.skinEnabled = false;
+      settings.skinEnabled = false;
       return;
     }
     skin_ = *sheet;
-    OVL_LOG("skin hue " + std::to_string(SkinHue(state.skinColour)) + " degrees");
+    OVL_LOG("skin hue " + std::to_string(SkinHue(settings.skinColour)) + " degrees");
   }
 
   void ShowNotice(Notice notice) override { RunNoticeDialog(notice, Setup(true)); }
 
-  DialogEnd RunUpdateDialog(SharedState& state) override {
-    auto dialog = std::make_unique<COvlupdateDlg>(state, Setup(state.skinEnabled));
+  DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
+    auto dialog = std::make_unique<UpdateDialog>(inputs, Setup(inputs.settings.skinEnabled));
     dialog->exec();
     const DialogEnd end = dialog->End();
     // The run goes with the dialog: a transfer still under way can no longer reach either.
@@ -63,10 +57,6 @@ class QtFrontEnd : public FrontEnd {
 };
 
 }  // namespace
-
-bool QtDisplayAvailable() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
 
 std::unique_ptr<FrontEnd> CreateQtFrontEnd(int& argc, char** argv, bool yes) {
   return std::make_unique<QtFrontEnd>(argc, argv, yes);

@@ -7,10 +7,6 @@
 
 namespace ovl {
 
-// Whether Qt has somewhere to show windows: DISPLAY or WAYLAND_DISPLAY is set, or QT_QPA_PLATFORM names a
-// platform.
-bool QtDisplayAvailable();
-
 // Creates the application object (unless one exists already) and the front end. `yes`: every available item
 // is checked and the run started at once, every question is answered yes, a completed run ends as "Terminer",
 // and messages close by themselves after a few seconds.

@@ -15,15 +15,15 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/shared_state.h"
 #include "engine/update_run.h"
-#include "ui/qt/about_dialog.h"
+#include "ui/qt/about_box.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/notice_dialog.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/skin.h"
 #include "ui/qt/update_dialog.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -91,77 +91,70 @@ QPalette DarkPalette() {
   return palette;
 }
 
-ovl::SharedState SampleState() {
-  ovl::SharedState state;
-  state.softwareUpdateAvailable = true;
-  state.radioListUpdateAvailable = true;
-  state.remoteSoftware = {"2.2", "14/03/25",
-                          "Nouveaut\xE9s : \xE9"
-                          "coute en continu plus stable\\nCorrections : affichage des logos"};
-  state.remoteRadioList = {"2025.03", "16/03/25",
-                           "12 radios ajout\xE9"
-                           "es, 3 adresses corrig\xE9"
-                           "es"};
-  state.serverUrls[0] = "http://maj.ondaleo.example/ovl";
-  state.serverCount = 1;
-  state.softwareDir = "/nonexistent/";
-  state.htmlDir = "/nonexistent/html/";
-  return state;
+ovl::RunInputs SampleInputs() {
+  ovl::RunInputs inputs;
+  ovl::Offer& offer = inputs.offer;
+  offer.softwareNewer = true;
+  offer.radioListNewer = true;
+  offer.software = {"2.2", "14/03/25",
+                    "Nouveaut\xE9s : \xE9"
+                    "coute en continu plus stable\\nCorrections : affichage des logos"};
+  offer.radioList = {"2025.03", "16/03/25",
+                     "12 radios ajout\xE9"
+                     "es, 3 adresses corrig\xE9"
+                     "es"};
+  offer.serverUrl = "http://maj.ondaleo.example/ovl";
+  inputs.settings.softwareDir = "/nonexistent/";
+  inputs.settings.htmlDir = "/nonexistent/html/";
+  return inputs;
 }
 
 void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& suffix) {
   {
-    ovl::SharedState state = SampleState();
-    ovl::COvlupdateDlg dialog(state, setup);
+    ovl::UpdateDialog dialog(SampleInputs(), setup);
     dialog.FirstItem()->setCheckState(0, Qt::Checked);
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
     out.Save("update-dialog" + suffix, dialog);
 
-    const auto question = ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::kCancelQuestionCaption),
-                                            ovl::FromCp1252(ovl::kCancelQuestion), QMessageBox::Warning);
+    const auto question = ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::texts::kCancelQuestionCaption),
+                                            ovl::FromCp1252(ovl::texts::kCancelQuestion), QMessageBox::Warning);
     out.Save("cancel-question" + suffix, *question);
-    const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::kRunFailedText), setup);
+    const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::texts::kRunFailed), setup);
     out.Save("run-failed" + suffix, *error);
   }
   {
-    ovl::SharedState state = SampleState();
-    state.softwareUpdateAvailable = false;
-    ovl::COvlupdateDlg dialog(state, setup);
+    ovl::RunInputs inputs = SampleInputs();
+    inputs.offer.softwareNewer = false;
+    ovl::UpdateDialog dialog(inputs, setup);
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
     out.Save("update-dialog-radio-list" + suffix, dialog);
   }
   {
-    ovl::SharedState state = SampleState();
-    ovl::COvlupdateDlg dialog(state, setup);
+    ovl::UpdateDialog dialog(SampleInputs(), setup);
     dialog.FirstItem()->setCheckState(0, Qt::Checked);
     dialog.SecondItem()->setCheckState(0, Qt::Checked);
-    dialog.SetButtonCaption(ovl::kCaptionWait);
-    dialog.ShowProgressArea("Serveur : maj.ondaleo.example/ovl");
-    dialog.SetProgressRange(0, 9);
-    dialog.SetProgressPos(4);
-    dialog.SetStatusText(
-        "T\xE9l\xE9"
-        "chargement : Logos - 184ko (de 412ko)");
+    dialog.OnPhase(ovl::RunPhase::Running);
+    dialog.OnProgress({ovl::Batch::Logos, 0, 10, 0, 412, "europe1.gif"});
+    dialog.OnProgress({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif"});
     out.Save("update-dialog-run" + suffix, dialog);
 
-    dialog.SetProgressPos(9);
-    dialog.SetStatusText("Termin\xE9.");
-    dialog.SetButtonCaption(ovl::kCaptionFinish);
+    dialog.OnProgress({ovl::Batch::Logos, 9, 10, 380, 412, "rtl.gif"});
+    dialog.OnPhase(ovl::RunPhase::Finished);
     out.Save("update-dialog-done" + suffix, dialog);
   }
 }
 
 void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& suffix) {
   const std::pair<ovl::Notice, const char*> notices[] = {
-      {ovl::Notice::NoServerList, "notice-132-no-server-list"},
-      {ovl::Notice::NothingNew, "notice-133-nothing-new"},
-      {ovl::Notice::Unreachable, "notice-134-unreachable"},
-      {ovl::Notice::NothingSelected, "notice-135-nothing-selected"}};
+      {ovl::Notice::NoServerList, "notice-no-server-list"},
+      {ovl::Notice::NothingNew, "notice-nothing-new"},
+      {ovl::Notice::Unreachable, "notice-unreachable"},
+      {ovl::Notice::NothingSelected, "notice-nothing-selected"}};
   for (const auto& [notice, name] : notices) {
     ovl::NoticeDialog dialog(notice, setup);
     out.Save(name + suffix, dialog);
   }
-  ovl::CAboutDlg about(setup);
+  ovl::AboutBox about(setup);
   out.Save("about" + suffix, about);
 }
 
@@ -200,8 +193,7 @@ int main(int argc, char** argv) {
   for (const bool skinned : {false, true}) {
     DialogSetup setup;
     if (skinned) setup.styleSheet = *skin;
-    ovl::SharedState state = SampleState();
-    ovl::COvlupdateDlg dialog(state, setup);
+    ovl::UpdateDialog dialog(SampleInputs(), setup);
     dialog.FirstItem()->setCheckState(0, Qt::Checked);
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
     out.Save(skinned ? "update-dialog-dark-desktop-skinned" : "update-dialog-dark-desktop", dialog);
@@ -211,8 +203,7 @@ int main(int argc, char** argv) {
   // Another hue, to show what "Couleur du skin" does.
   DialogSetup blue;
   blue.styleSheet = ovl::LoadSkin(ovl::kSkinResource, 200).value_or(QString());
-  ovl::SharedState state = SampleState();
-  ovl::COvlupdateDlg dialog(state, blue);
+  ovl::UpdateDialog dialog(SampleInputs(), blue);
   dialog.Tree()->setCurrentItem(dialog.SecondItem());
   out.Save("update-dialog-skinned-hue-200", dialog);
   return out.Ok() ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "ui/qt/update_dialog.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -14,49 +15,38 @@
 #include <QTreeWidget>
 #include <thread>
 
-#include "base/text_utils.h"
-#include "ui/qt/about_dialog.h"
+#include "ui/qt/about_box.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/notice_dialog.h"
 #include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
 
-constexpr const char* kInstruction =
-    "Les mises \xE0 jours suivantes sont disponibles.\nCochez celles que vous souhaitez effectuer :";
-constexpr const char* kFirstStatus =
-    "Le t\xE9l\xE9"
-    "chargement peut prendre quelques minutes.";
-constexpr const char* kSoftwareName = "Ondaleo ";
-constexpr const char* kRadioListName = "Liste des radios ";
 constexpr QSize kSidePictureSize{113, 260};
 
 bool IsChecked(const QTreeWidgetItem* item) {
   return item != nullptr && item->checkState(0) == Qt::Checked;
 }
 
-void ShowCommentLines(std::string& comment) {
-  while (comment.find("\\n") != std::string::npos) ReplaceFirst(comment, "\\n", "\n");
-}
-
 }  // namespace
 
-COvlupdateDlg::COvlupdateDlg(SharedState& state, const DialogSetup& setup, QWidget* parent)
-    : QDialog(parent), m_state(state), m_setup(setup), m_run(std::make_unique<UpdateRun>(state, *this)) {
-  PrepareDialogWindow(*this, FromCp1252(kUpdateDialogCaption), setup, true);
+UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent)
+    : QDialog(parent), setup_(setup), run_(std::make_unique<UpdateRun>(inputs, *this)) {
+  PrepareDialogWindow(*this, FromCp1252(texts::kUpdateCaption), setup, true);
   BuildControls();
   InsertItems();
   UpdateCount();
   CentreOnPrimaryScreen(*this);
-  m_download->setFocus();
+  download_->setFocus();
 
   // Transfer outcomes are handed over on a worker thread; they are run here, on the dialog's thread. The
   // application object outlives every dialog, so the wake-up never posts to a dialog that is being destroyed.
-  const QPointer<COvlupdateDlg> self(this);
-  m_run->Channel().SetWakeUp([self] {
+  const QPointer<UpdateDialog> self(this);
+  run_->Channel().SetWakeUp([self] {
     if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(
           app,
@@ -68,152 +58,156 @@ COvlupdateDlg::COvlupdateDlg(SharedState& state, const DialogSetup& setup, QWidg
   });
 }
 
-COvlupdateDlg::~COvlupdateDlg() = default;
+UpdateDialog::~UpdateDialog() = default;
 
-void COvlupdateDlg::BuildControls() {
+void UpdateDialog::BuildControls() {
   DialogUnits du(font());
-  du.FitText(FromCp1252(kInstruction), 144);
-  du.FitText(FromCp1252(kFirstStatus), 160);
-  du.FitText(FromCp1252(kManySelected), 85);
+  du.FitText(FromCp1252(texts::kInstruction), 144);
+  du.FitText(FromCp1252(texts::kFirstStatus), 160);
+  du.FitText(FromCp1252(texts::kManySelected), 85);
 
   // Template order is tab order: the download button, Annuler, the tree.
-  m_picture = new QLabel(this);
+  picture_ = new QLabel(this);
   const QRect pictureBox = du.Rect(7, 7, 75, 161);
   QRect picture(QPoint(), kSidePictureSize.scaled(pictureBox.size(), Qt::KeepAspectRatio));
   picture.moveCenter(pictureBox.center());
-  m_picture->setGeometry(picture);
-  m_picture->setPixmap(SidePicture(picture.size(), devicePixelRatioF()));
+  picture_->setGeometry(picture);
+  picture_->setPixmap(SidePicture(picture.size(), devicePixelRatioF()));
 
-  m_description = new QGroupBox("Description", this);
-  m_description->setGeometry(du.Rect(88, 75, 152, 54));
-  m_versionLine = AddStaticText(*this, {}, du.Rect(91, 87, 144, 9), Qt::AlignLeft | Qt::AlignTop, true);
-  m_comment = AddStaticText(*this, {}, du.Rect(97, 97, 141, 30), Qt::AlignLeft | Qt::AlignTop, true);
+  description_ = new QGroupBox(FromCp1252(texts::kDescription), this);
+  description_->setGeometry(du.Rect(88, 75, 152, 54));
+  versionLine_ = AddStaticText(*this, {}, du.Rect(91, 87, 144, 9), Qt::AlignLeft | Qt::AlignTop, true);
+  comment_ = AddStaticText(*this, {}, du.Rect(97, 97, 141, 30), Qt::AlignLeft | Qt::AlignTop, true);
 
-  m_download = AddPushButton(*this, FromCp1252(kCaptionDownload), du.Rect(108, 148, 50, 14));
-  m_download->setDefault(true);
-  m_cancel = AddPushButton(*this, "Annuler", du.Rect(171, 148, 50, 14));
+  download_ = AddPushButton(*this, FromCp1252(texts::kDownloadButton), du.Rect(108, 148, 50, 14));
+  download_->setDefault(true);
+  cancel_ = AddPushButton(*this, FromCp1252(texts::kCancelButton), du.Rect(171, 148, 50, 14));
 
-  m_status = AddStaticText(*this, FromCp1252(kFirstStatus), du.Rect(84, 95, 160, 8),
+  status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 95, 160, 8),
                            Qt::AlignHCenter | Qt::AlignTop, false);
-  m_progress = new QProgressBar(this);
-  m_progress->setGeometry(du.Rect(88, 105, 152, 18));
-  m_progress->setTextVisible(false);
-  m_progress->setRange(0, 100);
-  m_progress->setValue(0);
+  progress_ = new QProgressBar(this);
+  progress_->setGeometry(du.Rect(88, 105, 152, 18));
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
 
-  m_instruction = AddStaticText(*this, FromCp1252(kInstruction), du.Rect(89, 8, 144, 18),
+  instruction_ = AddStaticText(*this, FromCp1252(texts::kInstruction), du.Rect(89, 8, 144, 18),
                                 Qt::AlignLeft | Qt::AlignTop, true);
 
-  m_tree = new QTreeWidget(this);
-  m_tree->setGeometry(du.Rect(88, 30, 152, 41));
-  m_tree->setColumnCount(1);
-  m_tree->setHeaderHidden(true);
-  m_tree->setRootIsDecorated(false);
-  m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_tree->setDragEnabled(false);
-  m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_ = new QTreeWidget(this);
+  tree_->setGeometry(du.Rect(88, 30, 152, 41));
+  tree_->setColumnCount(1);
+  tree_->setHeaderHidden(true);
+  tree_->setRootIsDecorated(false);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree_->setDragEnabled(false);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  m_countLabel =
-      AddStaticText(*this, FromCp1252(kOneSelected), du.Rect(101, 134, 85, 8), Qt::AlignLeft, false);
-  m_count = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
-  m_server = AddStaticText(*this, {}, du.Rect(88, 78, 152, 9), Qt::AlignHCenter | Qt::AlignVCenter, false);
-  m_server->setObjectName("serverLabel");
-  m_server->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  countLabel_ =
+      AddStaticText(*this, FromCp1252(texts::kOneSelected), du.Rect(101, 134, 85, 8), Qt::AlignLeft, false);
+  count_ = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
+  server_ = AddStaticText(*this, {}, du.Rect(88, 78, 152, 9), Qt::AlignHCenter | Qt::AlignVCenter, false);
+  server_->setObjectName("serverLabel");
+  server_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  for (QWidget* hidden : {static_cast<QWidget*>(m_status), static_cast<QWidget*>(m_progress),
-                          static_cast<QWidget*>(m_server)}) {
+  for (QWidget* hidden : {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_),
+                          static_cast<QWidget*>(server_)}) {
     hidden->hide();
   }
-  setTabOrder(m_download, m_cancel);
-  setTabOrder(m_cancel, m_tree);
+  setTabOrder(download_, cancel_);
+  setTabOrder(cancel_, tree_);
 
-  connect(m_download, &QPushButton::clicked, this, &COvlupdateDlg::OnDownloadButton);
-  connect(m_cancel, &QPushButton::clicked, this, &COvlupdateDlg::reject);
+  connect(download_, &QPushButton::clicked, this, &UpdateDialog::OnDownloadButton);
+  connect(cancel_, &QPushButton::clicked, this, &UpdateDialog::reject);
   setFixedSize(du.Size(247, 175));
 }
 
-void COvlupdateDlg::InsertItems() {
-  const auto add = [this](const char* name, const VersionRecord& record) {
-    auto* item = new QTreeWidgetItem(m_tree, QStringList(FromCp1252(name + record.version)));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, Qt::Unchecked);
-    return item;
-  };
-  // The software item comes first whenever it is available; the second item is always the radio list.
-  if (m_state.softwareUpdateAvailable) {
-    m_hFirstItem = add(kSoftwareName, m_state.remoteSoftware);
-    if (m_state.radioListUpdateAvailable) m_hSecondItem = add(kRadioListName, m_state.remoteRadioList);
-  } else {
-    m_hFirstItem = add(kRadioListName, m_state.remoteRadioList);
+void UpdateDialog::InsertItems() {
+  const RunInputs& inputs = run_->Inputs();
+  for (const Item item : inputs.OfferedItems()) {
+    auto* line = new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
+    line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    line->setCheckState(0, Qt::Unchecked);
+    items_.emplace_back(line, item);
   }
+  firstItem_ = items_.empty() ? nullptr : items_[0].first;
+  secondItem_ = items_.size() < 2 ? nullptr : items_[1].first;
   // Every change of a check mark counts, by mouse or by keyboard.
-  connect(m_tree, &QTreeWidget::itemChanged, this, &COvlupdateDlg::UpdateCount);
-  connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &COvlupdateDlg::OnTreeSelChanged);
+  connect(tree_, &QTreeWidget::itemChanged, this, &UpdateDialog::UpdateCount);
+  connect(tree_, &QTreeWidget::itemSelectionChanged, this, &UpdateDialog::ShowSelectedDescription);
 }
 
-void COvlupdateDlg::UpdateCount() {
-  const int count = (IsChecked(m_hFirstItem) ? 1 : 0) + (IsChecked(m_hSecondItem) ? 1 : 0);
-  m_count->setText(QString::number(count));
-  m_countLabel->setText(FromCp1252(count > 1 ? kManySelected : kOneSelected));
-}
-
-void COvlupdateDlg::OnTreeSelChanged() {
-  const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
-  if (selected.isEmpty()) return;
-  const QString text = selected.first()->text(0);
-
-  // The comments' backslash-n pairs become line breaks in the records themselves; completion turns them back
-  // before it writes a comment.
-  ShowCommentLines(m_state.remoteSoftware.comment);
-  ShowCommentLines(m_state.remoteRadioList.comment);
-
-  const VersionRecord* record = nullptr;
-  if (m_state.softwareUpdateAvailable && text.contains("Ondaleo")) record = &m_state.remoteSoftware;
-  if ((m_state.softwareUpdateAvailable && text.contains("Liste des radios")) ||
-      !m_state.softwareUpdateAvailable) {
-    record = &m_state.remoteRadioList;
+Selection UpdateDialog::CheckedItems() const {
+  Selection selection;
+  for (const auto& [line, item] : items_) {
+    if (IsChecked(line)) (item == Item::Software ? selection.software : selection.radioList) = true;
   }
-  if (record == nullptr) return;
-  m_versionLine->setText(FromCp1252("Version " + record->version + " - " + record->date));
-  m_comment->setText(FromCp1252(record->comment));
+  return selection;
 }
 
-void COvlupdateDlg::OnDownloadButton() {
-  if (m_blocking) return;
-  m_run->OnDownloadButton(IsChecked(m_hFirstItem), IsChecked(m_hSecondItem));
+void UpdateDialog::UpdateCount() {
+  const auto count = std::count_if(items_.begin(), items_.end(), [](const auto& entry) { return IsChecked(entry.first); });
+  count_->setText(QString::number(count));
+  countLabel_->setText(FromCp1252(count > 1 ? texts::kManySelected : texts::kOneSelected));
 }
 
-void COvlupdateDlg::reject() {
+void UpdateDialog::ShowSelectedDescription() {
+  const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+  if (selected.isEmpty()) return;
+  for (const auto& [line, item] : items_) {
+    if (line != selected.first()) continue;
+    const VersionRecord& record = run_->Inputs().RecordOf(item);
+    versionLine_->setText(FromCp1252(texts::VersionLine(record)));
+    comment_->setText(FromCp1252(texts::DisplayComment(record.comment)));
+  }
+}
+
+void UpdateDialog::OnDownloadButton() {
+  if (blocking_) return;
+  switch (run_->Phase()) {
+    case RunPhase::Finished:
+      EndDialog(true);
+      return;
+    case RunPhase::Running:
+      return;
+    case RunPhase::Choosing:
+    case RunPhase::Failed:
+      run_->Start(CheckedItems());
+      return;
+  }
+}
+
+void UpdateDialog::reject() {
   // While a long step runs the dialog takes no input: a close request waits until the step is done, as a
   // click does.
-  if (m_blocking) {
-    m_closeRequested = true;
+  if (blocking_) {
+    closeRequested_ = true;
     return;
   }
-  if (m_run->ButtonCaption() == kCaptionWait) {
-    const auto box = MakeYesNoBox(this, FromCp1252(kCancelQuestionCaption), FromCp1252(kCancelQuestion),
+  if (run_->Phase() == RunPhase::Running) {
+    const auto box = MakeYesNoBox(this, FromCp1252(texts::kCancelQuestionCaption), FromCp1252(texts::kCancelQuestion),
                                   QMessageBox::Warning);
     if (!AskYesNoBox(*box)) return;
   }
-  m_end = DialogEnd::Cancelled;
+  end_ = DialogEnd::Cancelled;
   QDialog::reject();
 }
 
-void COvlupdateDlg::done(int result) {
+void UpdateDialog::done(int result) {
   // No transfer outcome reaches the run once the dialog has ended; the run itself goes with the dialog.
-  if (m_run) m_run->Channel().Close();
+  if (run_) run_->Channel().Close();
   QDialog::done(result);
 }
 
-void COvlupdateDlg::contextMenuEvent(QContextMenuEvent* event) {
+void UpdateDialog::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  menu.addAction(FromCp1252(kAboutMenuEntry), this, &COvlupdateDlg::ShowAbout);
+  menu.addAction(FromCp1252(texts::kAboutMenuEntry), this, &UpdateDialog::ShowAbout);
   menu.exec(event->globalPos());
 }
 
-void COvlupdateDlg::keyPressEvent(QKeyEvent* event) {
+void UpdateDialog::keyPressEvent(QKeyEvent* event) {
   // F1, the help key, opens the about box; no control of the dialog takes it for itself.
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     ShowAbout();
@@ -222,110 +216,122 @@ void COvlupdateDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void COvlupdateDlg::ShowAbout() {
-  CAboutDlg about(m_setup, this);
+void UpdateDialog::ShowAbout() {
+  AboutBox about(setup_, this);
   about.exec();
 }
 
-void COvlupdateDlg::showEvent(QShowEvent* event) {
+void UpdateDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_shown) return;
-  m_shown = true;
+  if (shown_) return;
+  shown_ = true;
   CentreWhenFrameKnown(*this);
-  if (m_setup.unattended) QTimer::singleShot(0, this, &COvlupdateDlg::StartUnattended);
+  if (setup_.unattended) QTimer::singleShot(0, this, &UpdateDialog::StartUnattended);
 }
 
-void COvlupdateDlg::StartUnattended() {
-  for (QTreeWidgetItem* item : {m_hFirstItem, m_hSecondItem}) {
-    if (item != nullptr) item->setCheckState(0, Qt::Checked);
-  }
+void UpdateDialog::StartUnattended() {
+  for (const auto& entry : items_) entry.first->setCheckState(0, Qt::Checked);
   OnDownloadButton();
 }
 
-void COvlupdateDlg::DrainRun() {
-  m_run->Channel().Drain();
+void UpdateDialog::DrainRun() {
+  run_->Channel().Drain();
 }
 
-void COvlupdateDlg::ShowDescription(bool shown) {
-  for (QWidget* widget : {static_cast<QWidget*>(m_description), static_cast<QWidget*>(m_versionLine),
-                          static_cast<QWidget*>(m_comment)}) {
+void UpdateDialog::ShowDescription(bool shown) {
+  for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(versionLine_),
+                          static_cast<QWidget*>(comment_)}) {
     widget->setVisible(shown);
   }
-  for (QWidget* widget : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status),
-                          static_cast<QWidget*>(m_server)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_),
+                          static_cast<QWidget*>(server_)}) {
     widget->setVisible(!shown);
   }
 }
 
-// RunView
+// RunObserver
 
-void COvlupdateDlg::SetButtonCaption(const std::string& caption) {
-  m_download->setText(FromCp1252(caption));
-  if (m_setup.unattended && caption == kCaptionFinish) {
-    QTimer::singleShot(0, this, &COvlupdateDlg::OnDownloadButton);
+void UpdateDialog::OnPhase(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::Running:
+      download_->setText(FromCp1252(texts::kWaitButton));
+      runFailed_ = false;
+      ShowDescription(false);
+      server_->setText(FromCp1252(texts::ServerLabel(run_->Inputs().offer.serverUrl)));
+      repaint();
+      break;
+    case RunPhase::Finished:
+      status_->setText(FromCp1252(texts::kFinished));
+      download_->setText(FromCp1252(texts::kFinishButton));
+      if (setup_.unattended) QTimer::singleShot(0, this, &UpdateDialog::OnDownloadButton);
+      break;
+    case RunPhase::Failed:
+      ResetSelectionView();
+      ShowError(texts::kRunFailed);
+      break;
+    case RunPhase::Choosing:
+      break;
   }
 }
 
-void COvlupdateDlg::ShowProgressArea(const std::string& serverLabel) {
-  m_runFailed = false;
-  ShowDescription(false);
-  m_server->setText(FromCp1252(serverLabel));
-  repaint();
+void UpdateDialog::OnProgress(const Progress& progress) {
+  if (!progress.BatchDone()) {
+    // An empty range would make the bar a busy indicator; a batch of one file shows an empty bar instead.
+    if (progress.fileIndex == 0) progress_->setRange(0, std::max(progress.fileCount - 1, 1));
+    progress_->setValue(progress.fileIndex);
+  }
+  status_->setText(FromCp1252(texts::ProgressText(progress)));
 }
 
-void COvlupdateDlg::SetStatusText(const std::string& text) {
-  m_status->setText(FromCp1252(text));
+void UpdateDialog::OnStep(RunStep step) {
+  status_->setText(FromCp1252(texts::StepText(step)));
 }
 
-void COvlupdateDlg::SetProgressRange(int low, int high) {
-  // An empty range would make the bar a busy indicator; a batch of one file shows an empty bar instead.
-  m_progress->setRange(low, high > low ? high : low + 1);
+void UpdateDialog::OnError(const RunError& error) {
+  ShowError(texts::ErrorText(error));
 }
 
-void COvlupdateDlg::SetProgressPos(int pos) {
-  m_progress->setValue(pos);
-}
-
-void COvlupdateDlg::ShowError(const std::string& text) {
-  const auto box = MakeErrorBox(this, FromCp1252(text), m_setup);
+void UpdateDialog::ShowError(const std::string& text) {
+  const auto box = MakeErrorBox(this, FromCp1252(text), setup_);
   box->exec();
   // Nobody is there to try again: an unattended run ends with its failure.
-  if (m_setup.unattended && m_runFailed && isVisible()) {
-    m_end = DialogEnd::Failed;
+  if (setup_.unattended && runFailed_ && isVisible()) {
+    end_ = DialogEnd::Failed;
     done(QDialog::Rejected);
   }
 }
 
-bool COvlupdateDlg::AskYesNo(const std::string& caption, const std::string& text) {
-  if (m_setup.unattended) return true;
-  const auto box = MakeYesNoBox(this, FromCp1252(caption), FromCp1252(text), QMessageBox::Question);
+bool UpdateDialog::Ask(Question question) {
+  if (setup_.unattended) return true;
+  const auto box = MakeYesNoBox(this, FromCp1252(texts::QuestionCaption(question)),
+                                FromCp1252(texts::QuestionText(question)), QMessageBox::Question);
   return AskYesNoBox(*box);
 }
 
-void COvlupdateDlg::ShowNotice(Notice notice) {
-  RunNoticeDialog(notice, m_setup, this);
+void UpdateDialog::ShowNotice(Notice notice) {
+  RunNoticeDialog(notice, setup_, this);
 }
 
-void COvlupdateDlg::ResetSelectionView() {
-  m_download->setText(FromCp1252(kCaptionDownload));
+void UpdateDialog::ResetSelectionView() {
+  download_->setText(FromCp1252(texts::kDownloadButton));
   ShowDescription(true);
-  for (QTreeWidgetItem* item : {m_hFirstItem, m_hSecondItem}) {
+  for (QTreeWidgetItem* item : {firstItem_, secondItem_}) {
     if (item != nullptr) item->setCheckState(0, Qt::Unchecked);
   }
   UpdateCount();
-  m_versionLine->clear();
-  m_comment->clear();
-  m_runFailed = true;
+  versionLine_->clear();
+  comment_->clear();
+  runFailed_ = true;
 }
 
-void COvlupdateDlg::EndDialog(bool finished) {
-  m_end = finished ? DialogEnd::Finished : DialogEnd::Cancelled;
+void UpdateDialog::EndDialog(bool finished) {
+  end_ = finished ? DialogEnd::Finished : DialogEnd::Cancelled;
   done(finished ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void COvlupdateDlg::RunBlocking(const std::function<void()>& step) {
+void UpdateDialog::RunBlocking(const std::function<void()>& step) {
   // The step runs on a thread of its own while this thread keeps painting; input waits until it is done.
-  m_blocking = true;
+  blocking_ = true;
   QEventLoop loop;
   std::thread worker([&step, &loop] {
     step();
@@ -333,11 +339,11 @@ void COvlupdateDlg::RunBlocking(const std::function<void()>& step) {
   });
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
-  m_blocking = false;
-  if (m_closeRequested) {
-    m_closeRequested = false;
+  blocking_ = false;
+  if (closeRequested_) {
+    closeRequested_ = false;
     // After the handler that ran the step has returned: the run must not end under its own feet.
-    QTimer::singleShot(0, this, &COvlupdateDlg::reject);
+    QTimer::singleShot(0, this, &UpdateDialog::reject);
   }
 }
 

@@ -5,8 +5,9 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/shared_state.h"
 #include "engine/front_end.h"
 #include "engine/update_run.h"
 #include "ui/qt/dialog_frame.h"
@@ -20,58 +21,40 @@ class QTreeWidgetItem;
 
 namespace ovl {
 
-inline constexpr const char* kUpdateDialogCaption = "Mise \xE0 jour Ondaleo";
-inline constexpr const char* kCancelQuestionCaption = "Attention !";
-inline constexpr const char* kCancelQuestion =
-    "Attention ! Vous \xEAtes actuellement en train de t\xE9l\xE9"
-    "charger une mise \xE0 jour.\n"
-    "En quittant maintenant vous risquez de rendre OVL inutilisable.\n\n"
-    "Etes vous s\xFBr de vouloir quitter la mise \xE0 jour ?";
-inline constexpr const char* kOneSelected =
-    "mise \xE0 jour selectionn\xE9"
-    "e.";
-inline constexpr const char* kManySelected =
-    "mises \xE0 jour selectionn\xE9"
-    "es.";
-
-class COvlupdateDlg : public QDialog, public RunView {
+class UpdateDialog : public QDialog, public RunObserver {
   Q_OBJECT
 
  public:
-  COvlupdateDlg(SharedState& state, const DialogSetup& setup, QWidget* parent = nullptr);
-  ~COvlupdateDlg() override;
+  UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent = nullptr);
+  ~UpdateDialog() override;
 
   // Finished after "Terminer"; Cancelled when closed otherwise; Failed only when unattended, after a failed
   // run.
-  DialogEnd End() const { return m_end; }
+  DialogEnd End() const { return end_; }
 
   // The controls, for the tests and the pictures of the documentation.
-  QTreeWidget* Tree() const { return m_tree; }
-  QTreeWidgetItem* FirstItem() const { return m_hFirstItem; }
-  QTreeWidgetItem* SecondItem() const { return m_hSecondItem; }
-  QPushButton* DownloadButton() const { return m_download; }
-  QPushButton* CancelButton() const { return m_cancel; }
-  QLabel* CountText() const { return m_count; }
-  QLabel* CountLabel() const { return m_countLabel; }
-  QGroupBox* DescriptionBox() const { return m_description; }
-  QLabel* VersionLine() const { return m_versionLine; }
-  QLabel* Comment() const { return m_comment; }
-  QLabel* StatusLine() const { return m_status; }
-  QLabel* ServerLabel() const { return m_server; }
-  QProgressBar* ProgressBar() const { return m_progress; }
-  const UpdateRun& Run() const { return *m_run; }
+  QTreeWidget* Tree() const { return tree_; }
+  QTreeWidgetItem* FirstItem() const { return firstItem_; }
+  QTreeWidgetItem* SecondItem() const { return secondItem_; }
+  QPushButton* DownloadButton() const { return download_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  QLabel* CountText() const { return count_; }
+  QLabel* CountLabel() const { return countLabel_; }
+  QGroupBox* DescriptionBox() const { return description_; }
+  QLabel* VersionLine() const { return versionLine_; }
+  QLabel* Comment() const { return comment_; }
+  QLabel* StatusLine() const { return status_; }
+  QLabel* ServerLabel() const { return server_; }
+  QProgressBar* ProgressBar() const { return progress_; }
+  const UpdateRun& Run() const { return *run_; }
 
-  // RunView
-  void SetButtonCaption(const std::string& caption) override;
-  void ShowProgressArea(const std::string& serverLabel) override;
-  void SetStatusText(const std::string& text) override;
-  void SetProgressRange(int low, int high) override;
-  void SetProgressPos(int pos) override;
-  void ShowError(const std::string& text) override;
-  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  // RunObserver
+  void OnPhase(RunPhase phase) override;
+  void OnProgress(const Progress& progress) override;
+  void OnStep(RunStep step) override;
+  void OnError(const RunError& error) override;
+  bool Ask(Question question) override;
   void ShowNotice(Notice notice) override;
-  void ResetSelectionView() override;
-  void EndDialog(bool finished) override;
   void RunBlocking(const std::function<void()>& step) override;
 
  public slots:
@@ -89,38 +72,44 @@ class COvlupdateDlg : public QDialog, public RunView {
  private:
   void BuildControls();
   void InsertItems();
-  void OnTreeSelChanged();
+  void ShowSelectedDescription();
   void UpdateCount();
   void ShowDescription(bool shown);
   void DrainRun();
   void StartUnattended();
+  Selection CheckedItems() const;
+  // The selection view back as at the start: button "Télécharger >", description shown and empty, progress
+  // hidden, every item unchecked.
+  void ResetSelectionView();
+  void ShowError(const std::string& text);
+  void EndDialog(bool finished);
 
-  SharedState& m_state;
-  DialogSetup m_setup;
+  DialogSetup setup_;
 
-  QLabel* m_picture = nullptr;
-  QLabel* m_instruction = nullptr;
-  QTreeWidget* m_tree = nullptr;
-  QTreeWidgetItem* m_hFirstItem = nullptr;
-  QTreeWidgetItem* m_hSecondItem = nullptr;
-  QGroupBox* m_description = nullptr;
-  QLabel* m_versionLine = nullptr;
-  QLabel* m_comment = nullptr;
-  QLabel* m_status = nullptr;
-  QLabel* m_server = nullptr;
-  QProgressBar* m_progress = nullptr;
-  QLabel* m_count = nullptr;
-  QLabel* m_countLabel = nullptr;
-  QPushButton* m_download = nullptr;
-  QPushButton* m_cancel = nullptr;
+  QLabel* picture_ = nullptr;
+  QLabel* instruction_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QTreeWidgetItem* firstItem_ = nullptr;
+  QTreeWidgetItem* secondItem_ = nullptr;
+  std::vector<std::pair<QTreeWidgetItem*, Item>> items_;
+  QGroupBox* description_ = nullptr;
+  QLabel* versionLine_ = nullptr;
+  QLabel* comment_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* server_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* count_ = nullptr;
+  QLabel* countLabel_ = nullptr;
+  QPushButton* download_ = nullptr;
+  QPushButton* cancel_ = nullptr;
 
-  DialogEnd m_end = DialogEnd::Cancelled;
-  bool m_blocking = false;        // a long step runs: input waits
-  bool m_closeRequested = false;  // the dialog was asked to close meanwhile
-  bool m_runFailed = false;       // the selection view came back after a failure
-  bool m_shown = false;
+  DialogEnd end_ = DialogEnd::Cancelled;
+  bool blocking_ = false;        // a long step runs: input waits
+  bool closeRequested_ = false;  // the dialog was asked to close meanwhile
+  bool runFailed_ = false;       // the selection view came back after a failure
+  bool shown_ = false;
   // Declared last: it goes first, closing its channel while the controls still exist.
-  std::unique_ptr<UpdateRun> m_run;
+  std::unique_ptr<UpdateRun> run_;
 };
 
 }  // namespace ovl

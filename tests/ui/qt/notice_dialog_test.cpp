@@ -18,7 +18,7 @@ namespace ovl {
 namespace {
 
 struct NoticeCase {
-  std::function<std::unique_ptr<NoticeDialog>()> make;
+  Notice notice;
   const char* caption;  // UTF-8
   const char* text;     // UTF-8
 };
@@ -26,23 +26,23 @@ struct NoticeCase {
 TEST(NoticeDialogs, ShowTheirCaptionAndWholeTextCentredOnTop) {
   const DialogSetup plain;
   const NoticeCase cases[] = {
-      {[&] { return std::make_unique<CBugDlg>(plain); }, "Probl\xC3\xA8me",
+      {Notice::NoServerList, "Probl\xC3\xA8me",
        "Impossible de trouver la liste des URL de mise \xC3\xA0 jour dans URLs_update.txt."},
-      {[&] { return std::make_unique<CBugDlg1>(plain); }, "Information",
+      {Notice::NothingNew, "Information",
        "Aucune mise \xC3\xA0 jour disponible pour l'instant."},
-      {[&] { return std::make_unique<CBugDlg2>(plain); }, "Probl\xC3\xA8me",
+      {Notice::Unreachable, "Probl\xC3\xA8me",
        "Impossible de se connecter au site internet pour\nv\xC3\xA9rifier les mises a jours.\n\n"
        "V\xC3\xA9rifiez que vous \xC3\xAAtes bien connect\xC3\xA9 \xC3\xA0 Internet.\n"
        "V\xC3\xA9rifiez qu'aucun firewall emp\xC3\xAA"
        "che votre connexion.\n\n"
        "Vous pouvez d\xC3\xA9sactiver cette fonction dans les options."},
-      {[&] { return std::make_unique<CBugDlg3>(plain); }, "Erreur",
+      {Notice::NothingSelected, "Erreur",
        "Aucune mise \xC3\xA0 jour s\xC3\xA9lectionn\xC3\xA9"
        "e."},
   };
   const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
   for (const NoticeCase& c : cases) {
-    const std::unique_ptr<NoticeDialog> dialog = c.make();
+    const auto dialog = std::make_unique<NoticeDialog>(c.notice, plain);
     dialog->show();
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(dialog->Text()->text(), QString::fromUtf8(c.text));
@@ -69,7 +69,7 @@ TEST(NoticeDialogs, ShowTheirCaptionAndWholeTextCentredOnTop) {
 }
 
 TEST(NoticeDialogs, EscapeClosesThem) {
-  CBugDlg1 dialog{DialogSetup{}};
+  NoticeDialog dialog{Notice::NothingNew, DialogSetup{}};
   dialog.show();
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());

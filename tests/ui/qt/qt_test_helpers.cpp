@@ -1,5 +1,7 @@
 #include "tests/ui/qt/qt_test_helpers.h"
 
+#include "tests/support/sample_inputs.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,7 +15,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "ui/qt/about_dialog.h"
+#include "ui/qt/about_box.h"
 #include "ui/qt/notice_dialog.h"
 
 namespace ovl::test {
@@ -76,7 +78,7 @@ void ModalAnswerer::Poll() {
   } else if (auto* notice = qobject_cast<NoticeDialog*>(modal)) {
     Record({notice->windowTitle(), notice->Text()->text(), notice->styleSheet(), notice->parentWidget()});
     notice->OkButton()->click();
-  } else if (auto* about = qobject_cast<CAboutDlg*>(modal)) {
+  } else if (auto* about = qobject_cast<AboutBox*>(modal)) {
     Record({about->windowTitle(), about->Title()->text() + "\n" + about->SecondLine()->text(),
             about->styleSheet(), about->parentWidget()});
     about->accept();
@@ -93,17 +95,12 @@ void ClickItemText(QTreeWidget& tree, QTreeWidgetItem& item) {
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(check.right() + 30, row.center().y()));
 }
 
-SharedState SampleState(bool software, bool radioList) {
-  SharedState state;
-  state.softwareUpdateAvailable = software;
-  state.radioListUpdateAvailable = radioList;
-  state.remoteSoftware = {"2.2", "14/03/25", kSoftwareComment};
-  state.remoteRadioList = {"2025.03", "16/03/25", "Liste \xE9tendue"};
-  state.serverUrls[0] = "http://127.0.0.1:9/ovl";
-  state.serverCount = 1;
-  state.softwareDir = "/nonexistent/";
-  state.htmlDir = "/nonexistent/html/";
-  return state;
+RunInputs SampleState(bool software, bool radioList) {
+  RunInputs inputs = SampleInputs();
+  inputs.offer.softwareNewer = software;
+  inputs.offer.radioListNewer = radioList;
+  inputs.offer.software.comment = kSoftwareComment;
+  return inputs;
 }
 
 UpdateSite::UpdateSite() : server_(remote_.Path()) {
@@ -122,21 +119,8 @@ UpdateSite::UpdateSite() : server_(remote_.Path()) {
   std::filesystem::create_directories(SoftwareDir() + "html");
 }
 
-SharedState UpdateSite::State() const {
-  SharedState state;
-  state.softwareDir = SoftwareDir();
-  state.htmlDir = SoftwareDir() + "html/";
-  state.serverUrls[0] = server_.BaseUrl();
-  state.serverCount = 1;
-  state.currentServer = 0;
-  state.userAgent = "OVLUpdate/2.1 (Linux)\r\n";
-  state.softwareUpdateAvailable = true;
-  state.radioListUpdateAvailable = true;
-  state.remoteSoftware = {"2.2", "14/03/25", "Nouveaut\xE9s\\nCorrections"};
-  state.remoteRadioList = {"2025.03", "16/03/25", "Liste \xE9tendue"};
-  state.timing.second = std::chrono::milliseconds(20);
-  state.timing.attemptExtra = std::chrono::milliseconds(200);
-  return state;
+RunInputs UpdateSite::Inputs() const {
+  return SampleInputs(SoftwareDir(), server_.BaseUrl());
 }
 
 }  // namespace ovl::test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "engine/update_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
@@ -57,7 +57,7 @@ void ClickItemText(QTreeWidget& tree, QTreeWidgetItem& item);
 
 // Records of a manifest with both items newer; the software comment holds a backslash-n, an e acute, the euro
 // sign (0x80) and an oe ligature (0x9C).
-SharedState SampleState(bool software, bool radioList);
+RunInputs SampleState(bool software, bool radioList);
 inline constexpr const char* kSoftwareComment = "Nouveaut\xE9s\\nCorrections \x80 \x9C";
 
 // A software folder "app/" (with "html/") whose versions are older than those of an update server that serves
@@ -66,7 +66,7 @@ class UpdateSite {
  public:
   UpdateSite();
   // Both items newer, the server in use, short time limits.
-  SharedState State() const;
+  RunInputs Inputs() const;
   TestHttpServer& Server() { return server_; }
   std::string SoftwareDir() const { return local_.Path() + "app/"; }
   const TempDir& Local() const { return local_; }

@@ -40,11 +40,11 @@ TEST(Skin, FrontEndDressesEveryDialogOnlyWhenEnabled) {
   char* argv[] = {name, nullptr};
   for (const bool enabled : {true, false}) {
     const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc, argv, false);
-    SharedState state = test::SampleState(true, true);
-    state.skinEnabled = enabled;
-    state.skinColour = 200;
-    frontEnd->PrepareSkin(state);
-    EXPECT_EQ(state.skinEnabled, enabled);
+    Settings settings;
+    settings.skinEnabled = enabled;
+    settings.skinColour = 200;
+    frontEnd->PrepareSkin(settings);
+    EXPECT_EQ(settings.skinEnabled, enabled);
 
     ModalAnswerer answerer;
     frontEnd->ShowNotice(Notice::NothingNew);
@@ -59,21 +59,19 @@ TEST(Skin, FrontEndDressesEveryDialogOnlyWhenEnabled) {
 
 TEST(Skin, UpdateDialogAndItsMessageBoxesWearIt) {
   const QString sheet = LoadSkin(kSkinResource, 96).value();
-  SharedState state = test::SampleState(true, true);
-  COvlupdateDlg dialog(state, DialogSetup{sheet, false});
+  UpdateDialog dialog(test::SampleState(true, true), DialogSetup{sheet, false});
   dialog.show();
   EXPECT_EQ(dialog.styleSheet(), sheet);
 
   // A message box belongs to the dialog and so takes its style sheet; the about box applies it itself.
   ModalAnswerer answerer;
-  dialog.ShowError("Erreur de test");
+  dialog.OnError({RunErrorKind::InstallFailed, "essai.txt"});
   dialog.ShowAbout();
   ASSERT_EQ(answerer.Shown().size(), 2u);
   EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
   EXPECT_EQ(answerer.Shown()[1].styleSheet, sheet);
 
-  SharedState plainState = test::SampleState(true, true);
-  COvlupdateDlg plain(plainState, {});
+  UpdateDialog plain(test::SampleState(true, true), {});
   EXPECT_TRUE(plain.styleSheet().isEmpty());
 }
 

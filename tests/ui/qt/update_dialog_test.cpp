@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/texts.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
 
@@ -42,8 +43,7 @@ TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
       {false, true, {"Liste des radios 2025.03"}},
   };
   for (const TreeCase& c : cases) {
-    SharedState state = SampleState(c.software, c.radioList);
-    COvlupdateDlg dialog(state, {});
+    UpdateDialog dialog(SampleState(c.software, c.radioList), {});
     QStringList items;
     for (int i = 0; i < dialog.Tree()->topLevelItemCount(); ++i) {
       const QTreeWidgetItem* item = dialog.Tree()->topLevelItem(i);
@@ -63,8 +63,7 @@ TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
 }
 
 TEST(UpdateDialogFrame, FollowsTheTemplate) {
-  SharedState state = SampleState(true, true);
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
 
   EXPECT_EQ(dialog.windowTitle(), Utf8("Mise \xC3\xA0 jour Ondaleo"));
@@ -94,8 +93,7 @@ TEST(UpdateDialogFrame, FollowsTheTemplate) {
 }
 
 TEST(UpdateDialogCount, FollowsCheckBoxClicksAndKeys) {
-  SharedState state = SampleState(true, true);
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
   QTreeWidget& tree = *dialog.Tree();
   const QString one = Utf8(
@@ -134,8 +132,7 @@ TEST(UpdateDialogCount, FollowsCheckBoxClicksAndKeys) {
 }
 
 TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
-  SharedState state = SampleState(true, true);
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
   QTreeWidget& tree = *dialog.Tree();
   // The comment's backslash-n is a line break; the euro sign and the oe ligature are Windows-1252 bytes.
@@ -144,7 +141,7 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   ClickItemText(tree, *dialog.FirstItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
   EXPECT_EQ(dialog.Comment()->text(), softwareComment);
-  EXPECT_EQ(state.remoteSoftware.comment, "Nouveaut\xE9s\nCorrections \x80 \x9C");
+  EXPECT_EQ(dialog.Run().Inputs().offer.software.comment, test::kSoftwareComment) << "the view never changes the model";
 
   ClickItemText(tree, *dialog.SecondItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2025.03 - 16/03/25");
@@ -156,17 +153,15 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Unchecked);
 
   // With only the radio list newer, its single item shows the radio list's record.
-  SharedState radioOnly = SampleState(false, true);
-  COvlupdateDlg other(radioOnly, {});
+  UpdateDialog other(SampleState(false, true), {});
   other.show();
   ClickItemText(*other.Tree(), *other.FirstItem());
   EXPECT_EQ(other.VersionLine()->text(), "Version 2025.03 - 16/03/25");
   EXPECT_EQ(other.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
 }
 
-TEST(UpdateDialogRun, NothingCheckedShowsMessage135AndStartsNothing) {
-  SharedState state = SampleState(true, true);
-  COvlupdateDlg dialog(state, {});
+TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
+  UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
   ModalAnswerer answerer;
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
@@ -177,15 +172,14 @@ TEST(UpdateDialogRun, NothingCheckedShowsMessage135AndStartsNothing) {
                                            "e."));
   EXPECT_EQ(dialog.DownloadButton()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
                                                   "charger >"));
-  EXPECT_EQ(dialog.Run().State(), kFailed);
+  EXPECT_EQ(dialog.Run().Phase(), RunPhase::Choosing);
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_FALSE(dialog.ProgressBar()->isVisible());
   EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(UpdateDialogAbout, OpensFromTheContextMenuAndF1) {
-  SharedState state = SampleState(true, false);
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(SampleState(true, false), {});
   dialog.show();
   ModalAnswerer answerer;
 

@@ -13,6 +13,7 @@
 #include "base/text_utils.h"
 #include "engine/update_run.h"
 #include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/texts.h"
 #include "ui/qt/qt_front_end.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/update_dialog.h"
@@ -29,7 +30,7 @@ using test::UpdateSite;
 
 constexpr int kRunLimitMs = 20000;
 
-QString Caption(const COvlupdateDlg& dialog) {
+QString Caption(const UpdateDialog& dialog) {
   return dialog.DownloadButton()->text();
 }
 
@@ -54,7 +55,7 @@ class UpdateRunInDialog : public ::testing::Test {
 };
 
 TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
-  SharedState state = site_.State();
+  RunInputs inputs = site_.Inputs();
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
 
   // What a person does: tick both items, press "Télécharger >", wait for "Terminer" and press it.
@@ -62,7 +63,7 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
   QStringList captions;
   QTimer person;
   QObject::connect(&person, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<COvlupdateDlg*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     if (step == 0) {
       step = 1;
@@ -84,7 +85,7 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
 
-  const DialogEnd end = frontEnd->RunUpdateDialog(state);
+  const DialogEnd end = frontEnd->RunUpdateDialog(inputs);
   EXPECT_EQ(end, DialogEnd::Finished);
   EXPECT_EQ(step, 2);
   EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9.")}));
@@ -92,12 +93,12 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
 }
 
 TEST_F(UpdateRunInDialog, UnattendedRunTicksEverythingAndFinishes) {
-  SharedState state = site_.State();
+  RunInputs inputs = site_.Inputs();
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, true);
   QTimer::singleShot(kRunLimitMs, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
-  EXPECT_EQ(frontEnd->RunUpdateDialog(state), DialogEnd::Finished);
+  EXPECT_EQ(frontEnd->RunUpdateDialog(inputs), DialogEnd::Finished);
   ExpectInstalled();
 }
 
@@ -105,13 +106,13 @@ TEST_F(UpdateRunInDialog, UnattendedRunEndsWithItsFailure) {
   Behaviour late;
   late.delay = 1000ms;
   site_.Server().SetBehaviour("/soft/listfiles.php", late);
-  SharedState state = site_.State();
+  RunInputs inputs = site_.Inputs();
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, true);
   // Nobody would try again: after the failure's messages the dialog ends, as a failure.
   ModalAnswerer answerer;
-  EXPECT_EQ(frontEnd->RunUpdateDialog(state), DialogEnd::Failed);
+  EXPECT_EQ(frontEnd->RunUpdateDialog(inputs), DialogEnd::Failed);
   ASSERT_EQ(answerer.Shown().size(), 2u);
-  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(kRunFailedText));
+  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
 }
 
 TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
@@ -119,12 +120,12 @@ TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
   Behaviour stall;
   stall.stall = true;
   site_.Server().SetBehaviour("/soft/notes.txt", stall);
-  SharedState state = site_.State();
-  const QString question = FromCp1252(kCancelQuestion);
+  RunInputs inputs = site_.Inputs();
+  const QString question = FromCp1252(texts::kCancelQuestion);
 
   {
     // Before a run, Escape closes at once.
-    COvlupdateDlg dialog(state, {});
+    UpdateDialog dialog(inputs, {});
     dialog.show();
     ModalAnswerer answerer;
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -133,7 +134,7 @@ TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
     EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
   }
 
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(inputs, {});
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
@@ -169,13 +170,13 @@ TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
   Behaviour slow;
   slow.delay = 300ms;
   site_.Server().SetBehaviour("/liste_radio/listfiles.php", slow);
-  SharedState state = site_.State();
-  state.timing.second = 100ms;  // 1.2 s per listing attempt: one attempt is enough
+  RunInputs inputs = site_.Inputs();
+  inputs.access.timing.second = 100ms;  // 1.2 s per listing attempt: one attempt is enough
   // The software file never arrives whole, so that the run is still under way when the step is over.
   Behaviour stall;
   stall.stall = true;
   site_.Server().SetBehaviour("/soft/notes.txt", stall);
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(inputs, {});
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
@@ -187,7 +188,7 @@ TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
   std::size_t messagesDuringListing = 0;
   ModalAnswerer answerer({"Non"});
   QTimer::singleShot(100, [&] {
-    duringListing = dialog.Run().State() == kCompareRadios;
+    duringListing = dialog.Run().Phase() == RunPhase::Running;
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
@@ -215,8 +216,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   Behaviour late;
   late.delay = 1000ms;
   site_.Server().SetBehaviour("/soft/listfiles.php", late);
-  SharedState state = site_.State();
-  COvlupdateDlg dialog(state, {});
+  UpdateDialog dialog(site_.Inputs(), {});
   dialog.show();
   ClickItemText(*dialog.Tree(), *dialog.FirstItem());
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
@@ -238,11 +238,11 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[0].text, QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP"));
   EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
-  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(kRunFailedText));
-  EXPECT_EQ(captionAtMessage, FromCp1252(kCaptionDownload));
+  EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
+  EXPECT_EQ(captionAtMessage, FromCp1252(texts::kDownloadButton));
   EXPECT_TRUE(descriptionAtMessage);
 
-  EXPECT_EQ(Caption(dialog), FromCp1252(kCaptionDownload));
+  EXPECT_EQ(Caption(dialog), FromCp1252(texts::kDownloadButton));
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_TRUE(dialog.VersionLine()->isVisible());
   EXPECT_TRUE(dialog.Comment()->isVisible());
@@ -258,7 +258,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   EXPECT_EQ(dialog.Comment()->text(), "");
   EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.Run().State(), kFailed);
+  EXPECT_EQ(dialog.Run().Phase(), RunPhase::Failed);
 
   // The user may try again straight away.
   site_.Server().SetBehaviour("/soft/listfiles.php", Behaviour{});

@@ -1,4 +1,4 @@
-#include "ui/qt/about_dialog.h"
+#include "ui/qt/about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,16 +7,15 @@
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 
-CAboutDlg::CAboutDlg(const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
   // Not topmost and not placed: it opens over the dialog that asked for it.
-  PrepareDialogWindow(*this, FromCp1252("A propos de OVL Update"), setup, false);
-  const QString title = FromCp1252("OVL Update version 1.0");
-  const QString secondLine = FromCp1252(
-      "\xC9"
-      "dition Linux");
+  PrepareDialogWindow(*this, FromCp1252(texts::kAboutCaption), setup, false);
+  const QString title = FromCp1252(texts::kAboutTitle);
+  const QString secondLine = FromCp1252(texts::kAboutEdition);
   DialogUnits du(font());
   du.FitText(title, 77);
   du.FitText(secondLine, 59);

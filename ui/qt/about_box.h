@@ -9,13 +9,11 @@ class QLabel;
 
 namespace ovl {
 
-inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";
-
-class CAboutDlg : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CAboutDlg(const DialogSetup& setup, QWidget* parent = nullptr);
+  explicit AboutBox(const DialogSetup& setup, QWidget* parent = nullptr);
 
   QLabel* Title() const { return title_; }
   QLabel* SecondLine() const { return secondLine_; }

@@ -1,0 +1,70 @@
+// What the engine tells its front ends, as values: the front ends word it for the user.
+#pragma once
+
+#include <string>
+
+namespace ovl {
+
+// The two updatable items.
+enum class Item { Software, RadioList };
+
+// The items the user chose.
+struct Selection {
+  bool software = false;
+  bool radioList = false;
+
+  bool Empty() const { return !software && !radioList; }
+  bool operator==(const Selection&) const = default;
+};
+
+// Where the update run stands.
+enum class RunPhase {
+  Choosing,  // nothing started yet: the user chooses the items
+  Running,   // the run works; it waits for a transfer or a long step
+  Finished,  // the update is installed and recorded
+  Failed,    // the run stopped; the user may choose and start again
+};
+
+// The three folders of an update, in the order the run handles them.
+enum class Batch { Radios, Logos, Software };
+
+// The progress of a batch's downloads, sent when a file starts and once more when the batch is done.
+struct Progress {
+  Batch batch = Batch::Radios;
+  int fileIndex = 0;  // files of the batch installed so far
+  int fileCount = 0;
+  int doneKo = 0;  // ko of the installed files (ko of 1,000 bytes, truncated)
+  int totalKo = 0;
+  std::string fileName;  // the file under way, as the server lists it; empty once the batch is done
+
+  bool BatchDone() const { return fileName.empty(); }
+};
+
+// A long step of the run that is not a download.
+enum class RunStep { BuildingRadioPage };
+
+// Why the run could not go on. The run then ends in RunPhase::Failed.
+enum class RunErrorKind {
+  ListingFailed,  // a folder's listing did not arrive in time
+  FileFailed,     // a file failed after all its attempts
+  InstallFailed,  // a received file could not be put in place
+};
+struct RunError {
+  RunErrorKind kind;
+  std::string fileName;  // the file concerned, as listed (empty for a listing)
+};
+
+// What the run asks the user.
+enum class Question {
+  AddNewStationsToPersonalList,
+};
+
+// The messages that end start-up or refuse a selection.
+enum class Notice {
+  NoServerList,     // no server in the server list
+  NothingNew,       // no update for now
+  Unreachable,      // no server answered
+  NothingSelected,  // no item checked
+};
+
+}  // namespace ovl

@@ -1,0 +1,109 @@
+#include "ui/texts.h"
+
+#include "base/text_utils.h"
+
+namespace ovl::texts {
+
+const char* NoticeCaption(Notice notice) {
+  switch (notice) {
+    case Notice::NothingNew:
+      return "Information";
+    case Notice::NothingSelected:
+      return kErrorCaption;
+    case Notice::NoServerList:
+    case Notice::Unreachable:
+      break;
+  }
+  return "Probl\xE8me";
+}
+
+const char* NoticeText(Notice notice) {
+  switch (notice) {
+    case Notice::NoServerList:
+      return "Impossible de trouver la liste des URL de mise \xE0 jour dans URLs_update.txt.";
+    case Notice::NothingNew:
+      return "Aucune mise \xE0 jour disponible pour l'instant.";
+    case Notice::Unreachable:
+      return "Impossible de se connecter au site internet pour\nv\xE9rifier les mises a jours.\n\n"
+             "V\xE9rifiez que vous \xEAtes bien connect\xE9 \xE0 Internet.\n"
+             "V\xE9rifiez qu'aucun firewall emp\xEA"
+             "che votre connexion.\n\n"
+             "Vous pouvez d\xE9sactiver cette fonction dans les options.";
+    case Notice::NothingSelected:
+      return "Aucune mise \xE0 jour s\xE9lectionn\xE9"
+             "e.";
+  }
+  return "";
+}
+
+const char* QuestionCaption(Question question) {
+  switch (question) {
+    case Question::AddNewStationsToPersonalList:
+      break;
+  }
+  return "Mise \xE0 jour";
+}
+
+const char* QuestionText(Question question) {
+  switch (question) {
+    case Question::AddNewStationsToPersonalList:
+      break;
+  }
+  return "Vous avez utilis\xE9 la gestion de la liste perso dans OVL.\n\nSouhaitez vous ajouter les nouvelles "
+         "radios de cette mise \xE0 jour dans votre liste perso ?\n(Sinon, celles-ci seront disponibles dans la "
+         "liste complete.)";
+}
+
+std::string ErrorText(const RunError& error) {
+  switch (error.kind) {
+    case RunErrorKind::ListingFailed:
+      return "Impossible de lister le r\xE9pertoire HTTP";
+    case RunErrorKind::FileFailed:
+      return "Impossible de t\xE9l\xE9"
+             "charger le fichier " +
+             error.fileName + "\nRecommencez ult\xE8rieurement.";
+    case RunErrorKind::InstallFailed:
+      return "Impossible d'installer le fichier " + error.fileName;
+  }
+  return kRunFailed;
+}
+
+const char* StepText(RunStep step) {
+  switch (step) {
+    case RunStep::BuildingRadioPage:
+      break;
+  }
+  return "G\xE9n\xE9ration du fichier haut.htm...";
+}
+
+std::string ProgressText(const Progress& progress) {
+  const char* label = "Logiciel";
+  if (progress.batch == Batch::Radios) label = "Radios";
+  if (progress.batch == Batch::Logos) label = "Logos";
+  return "T\xE9l\xE9"
+         "chargement : " +
+         std::string(label) + " - " + std::to_string(progress.doneKo) + "ko (de " +
+         std::to_string(progress.totalKo) + "ko)";
+}
+
+std::string ServerLabel(const std::string& serverUrl) {
+  const std::size_t scheme = serverUrl.find("://");
+  const std::size_t from = scheme == std::string::npos ? 2 : scheme + 3;
+  return "Serveur : " + (from < serverUrl.size() ? serverUrl.substr(from) : std::string());
+}
+
+std::string ItemText(Item item, const VersionRecord& record) {
+  return (item == Item::Software ? "Ondaleo " : "Liste des radios ") + record.version;
+}
+
+std::string VersionLine(const VersionRecord& record) {
+  return "Version " + record.version + " - " + record.date;
+}
+
+std::string DisplayComment(const std::string& comment) {
+  std::string shown = comment;
+  ReplaceAll(shown, "\\n", "\n");
+  return shown;
+}
+
+}  // namespace ovl::texts

@@ -1,0 +1,73 @@
+// Every text the user reads, in one place for the dialogs and the terminal. Windows-1252 bytes: the dialogs
+// convert them for Qt, the terminal to UTF-8.
+#pragma once
+
+#include <string>
+
+#include "engine/run_events.h"
+#include "records/manifest.h"
+
+namespace ovl::texts {
+
+// The update dialog.
+inline constexpr const char* kUpdateCaption = "Mise \xE0 jour Ondaleo";
+inline constexpr const char* kInstruction =
+    "Les mises \xE0 jours suivantes sont disponibles.\nCochez celles que vous souhaitez effectuer :";
+inline constexpr const char* kAvailable = "Les mises \xE0 jours suivantes sont disponibles.";
+inline constexpr const char* kDescription = "Description";
+inline constexpr const char* kFirstStatus =
+    "Le t\xE9l\xE9"
+    "chargement peut prendre quelques minutes.";
+inline constexpr const char* kOneSelected =
+    "mise \xE0 jour selectionn\xE9"
+    "e.";
+inline constexpr const char* kManySelected =
+    "mises \xE0 jour selectionn\xE9"
+    "es.";
+inline constexpr const char* kDownloadButton =
+    "T\xE9l\xE9"
+    "charger >";
+inline constexpr const char* kWaitButton = "Patientez...";
+inline constexpr const char* kFinishButton = "Terminer";
+inline constexpr const char* kCancelButton = "Annuler";
+inline constexpr const char* kFinished = "Termin\xE9.";
+
+// The question when the update dialog is closed during a run.
+inline constexpr const char* kCancelQuestionCaption = "Attention !";
+inline constexpr const char* kCancelQuestion =
+    "Attention ! Vous \xEAtes actuellement en train de t\xE9l\xE9"
+    "charger une mise \xE0 jour.\n"
+    "En quittant maintenant vous risquez de rendre OVL inutilisable.\n\n"
+    "Etes vous s\xFBr de vouloir quitter la mise \xE0 jour ?";
+
+// The message boxes of a run.
+inline constexpr const char* kErrorCaption = "Erreur";
+inline constexpr const char* kRunFailed =
+    "Impossible de t\xE9l\xE9"
+    "charger la mise \xE0 jour.\nRecommencez ult\xE8rieurement.";
+
+// The about box.
+inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";
+inline constexpr const char* kAboutCaption = "A propos de OVL Update";
+inline constexpr const char* kAboutTitle = "OVL Update version 1.0";
+inline constexpr const char* kAboutEdition =
+    "\xC9"
+    "dition Linux";
+
+const char* NoticeCaption(Notice notice);
+const char* NoticeText(Notice notice);
+const char* QuestionCaption(Question question);
+const char* QuestionText(Question question);
+std::string ErrorText(const RunError& error);
+const char* StepText(RunStep step);
+// "Téléchargement : Radios - 12ko (de 40ko)".
+std::string ProgressText(const Progress& progress);
+// "Serveur : " and the server's address without its scheme.
+std::string ServerLabel(const std::string& serverUrl);
+// The tree line of an item: its name and version.
+std::string ItemText(Item item, const VersionRecord& record);
+std::string VersionLine(const VersionRecord& record);
+// A comment as shown: its backslash-n pairs are its line breaks. The record itself is left as it is.
+std::string DisplayComment(const std::string& comment);
+
+}  // namespace ovl::texts
