@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "base/version.h"
 #include "server/publish.h"
 #include "server/tree_server.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/text_utils.h"
 #include "records/dates.h"
-#include "records/update_check.h"
+#include "records/manifest.h"
 
 namespace ovl::server {
 namespace {

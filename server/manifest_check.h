@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "records/manifest.h"
 
 namespace ovl::server {
 
