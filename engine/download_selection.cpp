@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/log.h"
+#include "base/update_tree.h"
 #include "base/text_utils.h"
 
 namespace ovl {
@@ -21,15 +22,6 @@ const std::string& FieldAt(const std::vector<std::string>& list, int index) {
 }
 
 }  // namespace
-
-bool IsSafeListedName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  // No '/' also means not absolute; '\\' is refused as well since it separates folders where the files go.
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || b < 0x20 || b == 0x7F;
-  });
-}
 
 DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote) {
   std::unordered_map<std::string, int> firstLocal;

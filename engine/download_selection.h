@@ -16,9 +16,6 @@ struct DownloadSelection {
   int totalKo = 0;  // sum of (size / 1000), a size without number counting 5 bytes
 };
 
-// A listed name that may be written into its folder: not empty, ".", "..", no '/', '\\', control byte.
-bool IsSafeListedName(std::string_view name);
-
 // Selects, in listing order, every safe entry whose lower-cased name is not "version.txt" or "haut.htm" and
 // that has no local file of that name (the first equal name wins) or a different checksum text. Linear in
 // the two listings. Unsafe names are skipped with a line on the log.

@@ -8,7 +8,7 @@
 #include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
-#include "engine/download_selection.h"
+#include "base/update_tree.h"
 #include "platform/file_replace.h"
 
 namespace ovl {
@@ -16,10 +16,6 @@ namespace {
 
 constexpr const char* kSelfName = "ovlupdate.exe";
 constexpr const char* kSelfUpdateName = "fichier_tmp.tmp";
-
-bool IsTextName(const std::string& lowered) {
-  return lowered.find(".txt") != std::string::npos || lowered.find(".htm") != std::string::npos;
-}
 
 // Writes a piece with every LF turned into CR LF.
 bool WriteWithCrLf(std::FILE* out, const char* data, std::size_t size) {
@@ -51,7 +47,7 @@ bool InstallDownloadedFile(const InstallRequest& request) {
 
   // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.
   bool toCrLf = false;
-  if (IsTextName(lowered)) {
+  if (IsTextFileName(request.fileName)) {
     bool hasCr = false;
     const bool readable = ReadInPieces(request.downloaded, [&hasCr](const char* data, std::size_t size) {
       hasCr = std::memchr(data, '\r', size) != nullptr;

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "net/page_fetch.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
@@ -26,7 +27,7 @@ std::optional<Offer> CheckServer(const std::string& softwareDir, const std::stri
   const std::int64_t localSoftware = LocalMoment(localPath, kSoftwareSection);
   const std::int64_t localRadioList = LocalMoment(localPath, kRadioListSection);
 
-  const std::string url = serverUrl + "/" + kVersionsFile;
+  const std::string url = serverUrl + "/" + kManifestName;
   const std::optional<std::string> text =
       net::FetchPage(url, access.agent, access.timing.AttemptLimit(kManifestSeconds));
   if (!text) {

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "engine/download_selection.h"
 #include "engine/install.h"
 #include "engine/radio_page.h"
@@ -66,9 +67,10 @@ std::string UpdateRun::LocalFolderOf(State state) const {
 }
 
 std::string UpdateRun::RemoteFolderOf(State state) const {
-  if (state <= State::DownloadRadios) return inputs_.offer.serverUrl + "/liste_radio/";
-  if (state <= State::DownloadLogos) return inputs_.offer.serverUrl + "/liste_radio/logo/";
-  return inputs_.offer.serverUrl + "/soft/";
+  const char* folder = kSoftwareFolder;
+  if (state <= State::DownloadRadios) folder = kRadioListFolder;
+  else if (state <= State::DownloadLogos) folder = kLogoFolder;
+  return inputs_.offer.serverUrl + "/" + folder;
 }
 
 void UpdateRun::SetPhase(RunPhase phase) {
@@ -153,7 +155,7 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
                                        inputs_.access.timing.AttemptLimit(kListingSeconds));
   });
   if (!listing) {
-    OVL_LOG("listing " + remoteFolder + "listfiles.php: no answer in time");
+    OVL_LOG("listing " + remoteFolder + kListingScript + ": no answer in time");
     observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }

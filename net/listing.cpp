@@ -1,6 +1,7 @@
 #include "net/listing.h"
 
 #include "base/log.h"
+#include "base/update_tree.h"
 #include "base/text_utils.h"
 #include "net/http_client.h"
 #include "net/timed_attempts.h"
@@ -8,10 +9,6 @@
 namespace ovl::net {
 namespace {
 
-constexpr std::string_view kStart = "<li>";
-constexpr std::string_view kSizeMark = " | ";
-constexpr std::string_view kSumMark = " || ";
-constexpr std::string_view kEnd = "</li>";
 constexpr std::size_t kNone = std::string_view::npos;
 
 // The first occurrence of a marker at or after a position, for a caller whose positions never go back. The
@@ -47,13 +44,13 @@ class MarkerCursor {
 // every search is a marker cursor over the answer lowered once.
 ServerListing ParseListing(std::string_view answer) {
   const std::string lowered = LowerAnsi(answer);
-  MarkerCursor entryStart(lowered, kStart);
-  MarkerCursor nameEnd(lowered, kSizeMark);
-  MarkerCursor sizeStart(lowered, kSizeMark);
-  MarkerCursor sizeEnd(lowered, kSumMark);
-  MarkerCursor sumStart(lowered, kSumMark);
-  MarkerCursor sumEnd(lowered, kEnd);
-  MarkerCursor cut(lowered, kEnd);
+  MarkerCursor entryStart(lowered, kListingStart);
+  MarkerCursor nameEnd(lowered, kListingSizeMark);
+  MarkerCursor sizeStart(lowered, kListingSizeMark);
+  MarkerCursor sizeEnd(lowered, kListingSumMark);
+  MarkerCursor sumStart(lowered, kListingSumMark);
+  MarkerCursor sumEnd(lowered, kListingEnd);
+  MarkerCursor cut(lowered, kListingEnd);
 
   // The value behind a start marker found at `start`, up to the end marker the cursor finds behind it.
   const auto value = [&](std::size_t start, std::size_t markerSize, MarkerCursor& end) -> std::string {
@@ -70,14 +67,14 @@ ServerListing ParseListing(std::string_view answer) {
     if (entry == kNone) break;
     const std::size_t size = sizeStart.NextFrom(rest);
     const std::size_t sum = sumStart.NextFrom(rest);
-    std::string name = value(entry, kStart.size(), nameEnd);
-    std::string sizeText = value(size, kSizeMark.size(), sizeEnd);
-    std::string sumText = value(sum, kSumMark.size(), sumEnd);
+    std::string name = value(entry, kListingStart.size(), nameEnd);
+    std::string sizeText = value(size, kListingSizeMark.size(), sizeEnd);
+    std::string sumText = value(sum, kListingSumMark.size(), sumEnd);
 
     std::size_t repeats = 1;
     const std::size_t end = cut.NextFrom(rest);
     if (end != kNone) {
-      rest = end + kEnd.size();
+      rest = end + kListingEnd.size();
     } else {
       // No "</li>" is left, so each round drops four bytes and reads the same entry again, until the text
       // passes the first marker it reads from: that many rounds at once.
@@ -96,7 +93,7 @@ ServerListing ParseListing(std::string_view answer) {
 
 std::optional<ServerListing> ListServerDirectory(const std::string& folderUrl, const std::string& agent,
                                                  std::chrono::milliseconds limit) {
-  const std::string url = folderUrl + "listfiles.php";
+  const std::string url = folderUrl + kListingScript;
   // The attempts get their own copies: an abandoned one may outlive this call.
   auto answer = RunTimedAttempts(
       [url, agent](const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); }, limit);

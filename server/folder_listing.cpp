@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "base/crc32.h"
+#include "base/file_pieces.h"
+#include "base/update_tree.h"
 #include "server/listing_format.h"
 
 namespace ovl::server {
@@ -13,45 +14,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kReadPiece = 256 * 1024;
 // A tree holds a few thousand files at most; past this the cache starts afresh rather than keep the sums of
 // files long gone.
 constexpr std::size_t kMaxCachedFiles = 100'000;
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 bool RewrittenOnInstall(const std::string& name, const fs::path& path) {
-  const std::string lowered = Lower(name);
-  if (lowered.find(".txt") == std::string::npos && lowered.find(".htm") == std::string::npos) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> buffer(kReadPiece);
+  if (!IsTextFileName(name)) return false;
+  bool hasCr = false;
   bool hasLf = false;
-  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (std::memchr(buffer.data(), '\r', got) != nullptr) return false;
-    hasLf = hasLf || std::memchr(buffer.data(), '\n', got) != nullptr;
-  }
-  return hasLf;
+  // The first CR settles the answer: no need to read further.
+  ReadInPieces(path.string(), [&](const char* data, std::size_t size) {
+    hasCr = std::memchr(data, '\r', size) != nullptr;
+    hasLf = hasLf || std::memchr(data, '\n', size) != nullptr;
+    return !hasCr;
+  });
+  return hasLf && !hasCr;
 }
 
 std::optional<FileSum> SumFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<char> buffer(kReadPiece);
   FileSum sum;
-  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(in.gcount());
-    sum.crc = Crc32(sum.crc, buffer.data(), got);
-    sum.size += got;
-  }
-  if (in.bad()) return std::nullopt;
+  const bool whole = ReadInPieces(path.string(), [&sum](const char* data, std::size_t size) {
+    sum.crc = Crc32(sum.crc, data, size);
+    sum.size += size;
+    return true;
+  });
+  if (!whole) return std::nullopt;
   return sum;
 }
 
@@ -97,7 +86,7 @@ FolderListing ListFolder(const fs::path& root, const fs::path& folder, ChecksumC
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (name == kListingName || name.starts_with(".")) continue;
+    if (name == kListingScript || name.starts_with(".")) continue;
     entries.push_back(*it);
   }
   // Byte order, as strcmp gives it: the same order whatever the locale.

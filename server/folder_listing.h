@@ -54,9 +54,9 @@ struct FolderListing {
   std::string Text() const;
 };
 
-// Whether the update manager gives the file Windows line ends when it installs it (a name holding ".txt" or
-// ".htm", line feeds and no CR): its checksum then differs from the listed one, and the file is downloaded
-// again at every update.
+// Whether the update manager gives the file Windows line ends when it installs it (a text file name as
+// IsTextFileName says, line feeds and no CR): its checksum then differs from the listed one, and the file is
+// downloaded again at every update.
 bool RewrittenOnInstall(const std::string& name, const std::filesystem::path& path);
 
 // Whether `path` (canonical) is `root` (canonical) or lies below it.

@@ -1,29 +1,20 @@
 #include "server/listing_format.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "base/crc32.h"
-#include "engine/download_selection.h"
+#include "base/text_utils.h"
+#include "base/update_tree.h"
 
 namespace ovl::server {
-namespace {
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view marker) {
-  const auto found = std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-  return found != text.end();
-}
-
-}  // namespace
 
 std::optional<std::string> ListingNameProblem(std::string_view name) {
   if (name.find_first_of("\r\n") != std::string_view::npos) return "le nom contient un saut de ligne";
-  if (ContainsIgnoringCase(name, "<li>") || ContainsIgnoringCase(name, "</li>")) {
+  // The update manager looks for the markers in the lower-cased answer.
+  const std::string lowered = LowerAnsi(name);
+  if (lowered.find(kListingStart) != std::string::npos || lowered.find(kListingEnd) != std::string::npos) {
     return "le nom contient une balise <li> ou </li>";
   }
-  if (name.find(" | ") != std::string_view::npos || name.find(" || ") != std::string_view::npos) {
+  if (name.find(kListingSizeMark) != std::string_view::npos ||
+      name.find(kListingSumMark) != std::string_view::npos) {
     return "le nom contient un séparateur \" | \" ou \" || \"";
   }
   // Followed by " | ", such an ending puts a separator inside the name's own bytes: the reader would cut
@@ -37,9 +28,9 @@ std::optional<std::string> ListingNameProblem(std::string_view name) {
 }
 
 std::string ListingLine(std::string_view name, std::uintmax_t size, std::uint32_t crc) {
-  std::string line = "<li>";
-  line.append(name).append(" | ").append(std::to_string(size)).append(" || ").append(ChecksumText(crc));
-  line.append("</li>\n");
+  std::string line(kListingStart);
+  line.append(name).append(kListingSizeMark).append(std::to_string(size)).append(kListingSumMark);
+  line.append(ChecksumText(crc)).append(kListingEnd).append("\n");
   return line;
 }
 

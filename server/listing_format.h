@@ -1,5 +1,5 @@
 // One "<li>name | size || checksum</li>" line per file: the answer the update manager reads from a
-// folder's "listfiles.php".
+// folder's "listfiles.php". The markers and the name rule are the ones of base/update_tree.h.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <string_view>
 
 namespace ovl::server {
-
-inline constexpr const char* kListingName = "listfiles.php";
 
 // Why a file name cannot be listed (French, for the operator), or nothing when it can. A name can be listed
 // when the update manager would accept it and when the line that carries it reads back as that same name.

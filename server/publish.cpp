@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "platform/file_replace.h"
 #include "server/folder_listing.h"
 #include "server/listing_format.h"
@@ -17,8 +18,6 @@ namespace ovl::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kManifestName = "versions.txt";
 
 struct PendingListing {
   std::string shown;  // the folder as the operator named it
@@ -90,12 +89,12 @@ class Publisher {
     }
     out_ << summary_ << "\n";
     for (const PendingListing& listing : pending_) {
-      const fs::path target = listing.folder / kListingName;
+      const fs::path target = listing.folder / kListingScript;
       if (!platform::WriteFileReplacing(target.string(), listing.text)) {
         err_ << "erreur : impossible d'écrire " << target.string() << "\n";
         return 1;
       }
-      out_ << listing.shown << "/" << kListingName << " : " << listing.count << " fichier"
+      out_ << listing.shown << "/" << kListingScript << " : " << listing.count << " fichier"
            << (listing.count > 1 ? "s" : "") << "\n";
     }
     return 0;
@@ -163,7 +162,7 @@ int Publish(const std::string& root, const std::vector<std::string>& extraFolder
   }
   Publisher publisher(canonicalRoot, out, err);
   publisher.CheckManifest();
-  for (const std::string& folder : kUpdateFolders) publisher.ListFolder(folder, false);
+  for (const char* folder : kTreeFolders) publisher.ListFolder(folder, false);
   for (const std::string& folder : extraFolders) publisher.ListFolder(folder, true);
   return publisher.Finish();
 }

@@ -7,10 +7,7 @@
 
 namespace ovl::server {
 
-// The folders the update manager lists, relative to the tree's root.
-inline const std::vector<std::string> kUpdateFolders = {"liste_radio", "liste_radio/logo", "soft"};
-
-// Checks `root`/versions.txt and every file of the update folders (and of `extraFolders`, relative to the
+// Checks `root`/versions.txt and every file of the tree's folders (and of `extraFolders`, relative to the
 // root); when nothing is wrong, writes each folder's "listfiles.php" (by a temporary file renamed into
 // place). Otherwise writes nothing. Reports to `out` what was written and to `err` what is wrong, in French.
 // Returns the exit status: 0 written, 1 refused.

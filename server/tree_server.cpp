@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "server/folder_listing.h"
 #include "server/listing_format.h"
 
@@ -23,10 +25,7 @@ constexpr int kKeepAliveSeconds = 2;
 constexpr const char* kListingType = "text/html; charset=windows-1252";
 
 const char* ContentType(const fs::path& file) {
-  std::string extension = file.extension().string();
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string extension = LowerAscii(file.extension().string());
   if (extension == ".txt" || extension == ".ini") return "text/plain; charset=windows-1252";
   if (extension == ".htm" || extension == ".html" || extension == ".php")
     return "text/html; charset=windows-1252";
@@ -100,7 +99,7 @@ struct TreeServer::Impl {
 
   void Handle(const httplib::Request& request, httplib::Response& response) {
     const std::string& path = request.path;
-    const std::string listingSuffix = std::string("/") + kListingName;
+    const std::string listingSuffix = std::string("/") + kListingScript;
     if (path.ends_with(listingSuffix)) {
       AnswerListing(path.substr(0, path.size() - listingSuffix.size() + 1), response);
     } else {

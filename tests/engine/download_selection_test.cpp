@@ -99,16 +99,6 @@ TEST(DownloadSelectionTest, HugeSizesDoNotOverflowTheTotal) {
   EXPECT_GT(selection.totalKo, 0);
 }
 
-TEST(DownloadSelectionTest, SafeAndUnsafeNames) {
-  for (const char* name : {"a.htm", ".hidden", "...", "Radio \xC9t\xE9.htm", "x..y"}) {
-    EXPECT_TRUE(IsSafeListedName(name)) << name;
-  }
-  for (const char* name : {"", ".", "..", "../up.htm", "a/b.htm", "/etc/passwd", "a\\b.htm", "..\\up",
-                           "tab\tname", "line\nname", "del\x7fname"}) {
-    EXPECT_FALSE(IsSafeListedName(name)) << name;
-  }
-}
-
 TEST(DownloadSelectionTest, UnsafeNamesAreSkippedWithALogLine) {
   std::vector<std::string> lines;
   log::SetSink([&lines](const std::string& line) { lines.push_back(line); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/listing.h"
+#include "server/folder_listing.h"
 #include "server/listing_format.h"
 #include "server/publish.h"
 #include "tests/server/background_server.h"
@@ -129,6 +130,38 @@ TEST(Listing, PhpScriptAnswersByteForByteAsServe) {
     EXPECT_EQ(net::ParseListing(served).Count(),
               net::ParseListing(MakeListing(root + folder)).Count() - (folder == "/soft/" ? 1 : 0));
   }
+}
+
+TEST(Listing, TextFilesThatInstallDifferentlyAreFoundAndPublishWarnsOfThem) {
+  TempDir folder;
+  const std::string pastFirstPiece(300 * 1024, '\n');
+  const struct {
+    std::string name;
+    std::string content;
+    bool rewritten;
+  } cases[] = {
+      {"a.txt", "un\ndeux\n", true},
+      {"B.HTM", "un\n", true},
+      {"c.html.bak", "un\n", true},
+      {"d.txt", "un\r\ndeux\r\n", false},
+      {"e.txt", pastFirstPiece + "\r", false},
+      {"f.txt", "sans fin de ligne", false},  // given CR LF, but there is none to give
+      {"g.txt", "", false},
+      {"h.dat", "un\ndeux\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(server::RewrittenOnInstall(c.name, folder.Write(c.name, c.content)), c.rewritten) << c.name;
+  }
+  EXPECT_FALSE(server::RewrittenOnInstall("absent.txt", folder.Path() + "/absent.txt"));
+
+  TempDir tree;
+  const std::string root = WriteSampleTree(tree);
+  tree.Write("root/soft/notes.txt", "une ligne\n");
+  std::string warnings;
+  EXPECT_EQ(PublishTree(root, &warnings), 0);
+  EXPECT_NE(warnings.find("attention : soft/notes.txt : fichier texte sans CR LF"), std::string::npos)
+      << warnings;
+  EXPECT_EQ(warnings.find("Lisez-moi.txt"), std::string::npos) << warnings;
 }
 
 TEST(Listing, PublishRefusesNamesTheClientCannotReadAndWritesNothing) {
