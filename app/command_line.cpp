@@ -41,7 +41,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 std::string UsageText() {
   return "Usage : ovlupdate [-silence] [--console] [--yes] [--dir DOSSIER] [--verbose] [--help] [--version]\n"
          "\n"
-         "Gestionnaire de mise à jour d'Ondaleo. Lancé dans le dossier du logiciel, il demande aux serveurs de\n"
+         "Gestionnaire de mise à jour d'Ondaleo. Lancé dans le dossier du logiciel, il demande aux serveurs "
+         "de\n"
          "URLs_update.txt les versions disponibles, propose les mises à jour, télécharge les fichiers qui\n"
          "diffèrent, les installe, reconstruit haut.htm et relance le programme principal.\n"
          "\n"

@@ -14,7 +14,7 @@ struct CommandLine {
   bool verbose = false;  // --verbose: what is fetched, compared, skipped and installed, on standard error
   bool help = false;
   bool version = false;
-  std::string dir;       // --dir DIR: the software folder
+  std::string dir;  // --dir DIR: the software folder
 };
 
 // Parses the arguments after the program name. Nothing (and `error` set) for an unknown option or a missing

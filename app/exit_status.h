@@ -4,9 +4,9 @@
 namespace ovl {
 
 enum ExitStatus : int {
-  kExitOk = 0,           // nothing new, or the update completed
-  kExitRunFailed = 1,    // the update run failed
-  kExitUsage = 2,        // bad command line
+  kExitOk = 0,         // nothing new, or the update completed
+  kExitRunFailed = 1,  // the update run failed
+  kExitUsage = 2,      // bad command line
   kExitNoServerList = 3,
   kExitUnreachable = 4,
   kExitCancelled = 5,

@@ -4,7 +4,8 @@
 
 namespace ovl {
 
-bool ReadInPieces(const std::string& path, const std::function<bool(const char* data, std::size_t size)>& piece) {
+bool ReadInPieces(const std::string& path,
+                  const std::function<bool(const char* data, std::size_t size)>& piece) {
   const FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   std::vector<char> buffer(kReadPiece);

@@ -19,6 +19,7 @@ inline constexpr std::size_t kReadPiece = 256 * 1024;
 
 // Calls `piece` with each piece of the file in order; `piece` returns false to stop. False when the file
 // cannot be opened or read to its end, or when `piece` stopped the reading.
-bool ReadInPieces(const std::string& path, const std::function<bool(const char* data, std::size_t size)>& piece);
+bool ReadInPieces(const std::string& path,
+                  const std::function<bool(const char* data, std::size_t size)>& piece);
 
 }  // namespace ovl

@@ -13,8 +13,12 @@ std::function<void(const std::string&)> sink;
 
 }  // namespace
 
-void SetEnabled(bool on) { enabled = on; }
-bool Enabled() { return enabled; }
+void SetEnabled(bool on) {
+  enabled = on;
+}
+bool Enabled() {
+  return enabled;
+}
 
 void SetSink(std::function<void(const std::string&)> newSink) {
   std::lock_guard lock(sinkMutex);

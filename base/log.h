@@ -15,9 +15,9 @@ void Line(const std::string& text);
 
 }  // namespace ovl::log
 
-#define OVL_LOG(expr)                           \
-  do {                                          \
-    if (::ovl::log::Enabled()) {                \
-      ::ovl::log::Line(std::string() + expr);   \
-    }                                           \
+#define OVL_LOG(expr)                         \
+  do {                                        \
+    if (::ovl::log::Enabled()) {              \
+      ::ovl::log::Line(std::string() + expr); \
+    }                                         \
   } while (false)

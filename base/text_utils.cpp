@@ -1,10 +1,10 @@
 #include "base/text_utils.h"
 
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace ovl {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "base/log.h"
-#include "base/update_tree.h"
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 
 namespace ovl {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/folder_scan.h"
 
+#include "base/crc32.h"
 #include "base/log.h"
 #include "base/text_utils.h"
-#include "base/crc32.h"
 #include "platform/file_replace.h"
 
 namespace ovl {

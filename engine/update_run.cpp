@@ -68,8 +68,10 @@ std::string UpdateRun::LocalFolderOf(State state) const {
 
 std::string UpdateRun::RemoteFolderOf(State state) const {
   const char* folder = kSoftwareFolder;
-  if (state <= State::DownloadRadios) folder = kRadioListFolder;
-  else if (state <= State::DownloadLogos) folder = kLogoFolder;
+  if (state <= State::DownloadRadios)
+    folder = kRadioListFolder;
+  else if (state <= State::DownloadLogos)
+    folder = kLogoFolder;
   return inputs_.offer.serverUrl + "/" + folder;
 }
 
@@ -88,8 +90,9 @@ void UpdateRun::Start(Selection selection) {
   }
 
   SetPhase(RunPhase::Running);
-  OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") + ", radio list " +
-          (selection_.radioList ? "selected" : "not selected") + ", server " + inputs_.offer.serverUrl);
+  OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") +
+          ", radio list " + (selection_.radioList ? "selected" : "not selected") + ", server " +
+          inputs_.offer.serverUrl);
 
   const std::string& softwareDir = inputs_.settings.softwareDir;
   mainProgramWasRunning_ = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
@@ -171,8 +174,10 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
 
 void UpdateRun::ReportProgress(const std::string& fileName) const {
   Batch batch = Batch::Software;
-  if (state_ <= State::DownloadRadios) batch = Batch::Radios;
-  else if (state_ <= State::DownloadLogos) batch = Batch::Logos;
+  if (state_ <= State::DownloadRadios)
+    batch = Batch::Radios;
+  else if (state_ <= State::DownloadLogos)
+    batch = Batch::Logos;
   observer_.OnProgress({batch, fileIndex_, fileCount_, doneKo_, totalKo_, fileName});
 }
 
@@ -289,7 +294,8 @@ void UpdateRun::CompleteRun() {
   if (selection_.software) record(kSoftwareSection, inputs_.offer.software);
   if (selection_.radioList) record(kRadioListSection, inputs_.offer.radioList);
 
-  if (mainProgramWasRunning_) platform::StartProgram(settings.softwareDir + kMainProgram, "", settings.softwareDir);
+  if (mainProgramWasRunning_)
+    platform::StartProgram(settings.softwareDir + kMainProgram, "", settings.softwareDir);
   SetPhase(RunPhase::Finished);
   OVL_LOG("run complete");
 }

@@ -25,7 +25,8 @@ std::string NormaliseLines(std::string_view body);
 
 // Reads a text page. An address with "scheme://" (any case) goes to libcurl with no-cache headers and the
 // given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or empty when
-// it could not be opened, the status was 400 or more, the answer was over kMaxTextAnswer, or `cancel` was set.
+// it could not be opened, the status was 400 or more, the answer was over kMaxTextAnswer, or `cancel` was
+// set.
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel);
 // The same with another size limit (tests use a small one).
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
@@ -42,7 +43,7 @@ struct FileTransfer {
 struct TransferResult {
   bool complete = false;  // the whole body was received and written
   std::uint64_t bytes = 0;
-  std::string reason;     // why it failed, for the log
+  std::string reason;  // why it failed, for the log
 };
 
 // Streams one file to `destination`. Failures: not opened, status >= 400, a read or write error, a body

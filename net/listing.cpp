@@ -1,8 +1,8 @@
 #include "net/listing.h"
 
 #include "base/log.h"
-#include "base/update_tree.h"
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "net/http_client.h"
 #include "net/timed_attempts.h"
 

@@ -4,6 +4,8 @@
 
 namespace ovl::platform {
 
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
 
 }  // namespace ovl::platform

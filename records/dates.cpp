@@ -16,7 +16,8 @@ std::optional<long long> ScanInt(std::string_view text, std::size_t& pos, std::s
   if (i < limit && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const std::size_t digits = i;
   long long value = 0;
-  while (i < limit && text[i] >= '0' && text[i] <= '9' && value < 100'000'000) value = value * 10 + (text[i++] - '0');
+  while (i < limit && text[i] >= '0' && text[i] <= '9' && value < 100'000'000)
+    value = value * 10 + (text[i++] - '0');
   if (i == digits) return std::nullopt;
   pos = i;
   return negative ? -value : value;
@@ -60,11 +61,17 @@ std::int64_t LocalMidnight(int year, int month, int day) {
   return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-std::int64_t NeverInstalled() { return LocalMidnight(1971, 1, 1); }
+std::int64_t NeverInstalled() {
+  return LocalMidnight(1971, 1, 1);
+}
 
-std::optional<std::int64_t> VersionDateMoment(std::string_view text) { return ScanDate(text, 0); }
+std::optional<std::int64_t> VersionDateMoment(std::string_view text) {
+  return ScanDate(text, 0);
+}
 
-std::optional<std::int64_t> SettingsDateMoment(std::string_view text) { return ScanDate(text, 2); }
+std::optional<std::int64_t> SettingsDateMoment(std::string_view text) {
+  return ScanDate(text, 2);
+}
 
 std::string FormatSettingsDate(std::int64_t moment) {
   const auto t = static_cast<std::time_t>(moment);

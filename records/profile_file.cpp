@@ -40,13 +40,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
+bool SameName(std::string_view a, std::string_view b) {
+  return LowerAscii(a) == LowerAscii(b);
+}
 
 enum class Kind { Blank, Comment, Section, Key };
 
 struct Parsed {
   Kind kind = Kind::Blank;
-  std::string_view name;  // section or key name, trimmed
+  std::string_view name;   // section or key name, trimmed
   std::string_view value;  // key value, trimmed
 };
 
@@ -56,7 +58,8 @@ Parsed ParseLine(std::string_view line) {
   if (t.front() == ';') return {Kind::Comment, {}, {}};
   if (t.front() == '[') {
     const std::size_t close = t.find(']');
-    return {Kind::Section, Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)),
+    return {Kind::Section,
+            Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)),
             {}};
   }
   const std::size_t eq = t.find('=');

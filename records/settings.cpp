@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kDefaultSkinColour = 96;
 
-std::string DefaultHtmlDir(const Settings& state) { return state.softwareDir + "html" + kSeparator; }
+std::string DefaultHtmlDir(const Settings& state) {
+  return state.softwareDir + "html" + kSeparator;
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ bool ReadSettings(Settings& state, const std::string& fileName) {
   state.skinEnabled = LowerAscii(get("Skin")) == "true";
   state.listenButton = LowerAscii(get("Bouton Ecouter")) == "true";
 
-  if (const auto colour = ScanLeadingInt(get("Couleur du skin"))) state.skinColour = static_cast<int>(*colour);
+  if (const auto colour = ScanLeadingInt(get("Couleur du skin")))
+    state.skinColour = static_cast<int>(*colour);
   if (state.skinColour == 0) state.skinColour = kDefaultSkinColour;
 
   // Nothing decides on the value read: both writers set the time first. An unreadable date counts as empty.

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The layers and the formatting are checked before anything is built.
+scripts/check-layers.sh
+git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string Utf8(const std::string& cp1252) {
+  return Cp1252ToUtf8(cp1252);
+}
 
 bool IsYes(std::string answer) {
   answer = LowerAscii(answer);
@@ -117,7 +119,9 @@ void TerminalFrontEnd::OnProgress(const Progress& progress) {
   }
 }
 
-void TerminalFrontEnd::OnStep(RunStep step) { ShowStatus(texts::StepText(step)); }
+void TerminalFrontEnd::OnStep(RunStep step) {
+  ShowStatus(texts::StepText(step));
+}
 
 void TerminalFrontEnd::ShowStatus(const std::string& text) {
   status_ = Utf8(text);
@@ -144,7 +148,9 @@ void TerminalFrontEnd::EndProgressLine() {
   progressShown_ = false;
 }
 
-void TerminalFrontEnd::OnError(const RunError& error) { PrintMessage(texts::kErrorCaption, texts::ErrorText(error)); }
+void TerminalFrontEnd::OnError(const RunError& error) {
+  PrintMessage(texts::kErrorCaption, texts::ErrorText(error));
+}
 
 bool TerminalFrontEnd::Ask(Question question) {
   EndProgressLine();

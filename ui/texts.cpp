@@ -49,8 +49,10 @@ const char* QuestionText(Question question) {
     case Question::AddNewStationsToPersonalList:
       break;
   }
-  return "Vous avez utilis\xE9 la gestion de la liste perso dans OVL.\n\nSouhaitez vous ajouter les nouvelles "
-         "radios de cette mise \xE0 jour dans votre liste perso ?\n(Sinon, celles-ci seront disponibles dans la "
+  return "Vous avez utilis\xE9 la gestion de la liste perso dans OVL.\n\nSouhaitez vous ajouter les "
+         "nouvelles "
+         "radios de cette mise \xE0 jour dans votre liste perso ?\n(Sinon, celles-ci seront disponibles dans "
+         "la "
          "liste complete.)";
 }
 

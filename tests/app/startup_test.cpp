@@ -60,7 +60,8 @@ class StartupTest : public ::testing::Test {
   const std::string deadServer = "http://127.0.0.1:1";
 };
 
-const std::string kIni = "; user settings\r\n[Ondaleo]\r\nSkin=false\r\nDerniere Update=01/01/09\r\n[Radio]\r\nvolume=7\r\n";
+const std::string kIni =
+    "; user settings\r\n[Ondaleo]\r\nSkin=false\r\nDerniere Update=01/01/09\r\n[Radio]\r\nvolume=7\r\n";
 
 TEST_F(StartupTest, NothingNewRecordsTheDateAndSaysSo) {
   software.Write("versions.txt", kManifest);
@@ -144,7 +145,8 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
 
   auto noList = test::RunProgram(program, {"--console", "--dir", software.Path()});
   EXPECT_EQ(noList.status, kExitNoServerList);
-  EXPECT_NE(noList.out.find("Problème : Impossible de trouver la liste des URL de mise à jour dans URLs_update.txt."),
+  EXPECT_NE(noList.out.find(
+                "Problème : Impossible de trouver la liste des URL de mise à jour dans URLs_update.txt."),
             std::string::npos)
       << noList.out;
 
@@ -179,8 +181,8 @@ TEST(OvlupdateProgram, EmptySelectionCancels) {
   test::TestHttpServer server{tree.Path()};
   tree.Write("versions.txt", kManifest);
   software.Write("URLs_update.txt", "[Liste des URLs d'update]\nURL0=" + server.BaseUrl() + "\n");
-  const auto result = test::RunProgram(test::BuiltProgram("ovlupdate"), {"--console", "--dir", software.Path()},
-                                       "x\n\n");
+  const auto result =
+      test::RunProgram(test::BuiltProgram("ovlupdate"), {"--console", "--dir", software.Path()}, "x\n\n");
   EXPECT_EQ(result.status, kExitCancelled);
   EXPECT_NE(result.out.find("1. Ondaleo 2.2"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Version 2.2 - 25/03/10"), std::string::npos);

@@ -14,14 +14,18 @@ struct ExtractCase {
 TEST(ExtractBetween, FindsMarkersWithoutRegardToCaseAndKeepsTheValueAsWritten) {
   const std::vector<ExtractCase> cases = {
       {"VERSION=2.1b\r\nDate=", "Version=", "\r\nDate=", "2.1b"},
-      {"abc", "x", "c", "Introuvable"},                    // no start marker
-      {"a<b>value", "<b>", "</b>", ""},                    // no end marker behind it
-      {"</b>a<b>value", "<b>", "</b>", ""},                // end marker only before the start
-      {"<b>1</b><b>2</b>", "<b>", "</b>", "1"},            // the first start marker counts
-      {"<b>1</b>", "<b>", "", ""},                         // empty end marker
-      {"abc", "", "c", "ab"},                              // empty start marker matches at once
-      {"x\xC9T\xC9-val-y", "\xE9t\xE9", "Y", "-val-"},               // accented capital in the text, small in the marker
-      {"\xE9" "cole=Paris;", "\xC9" "COLE=", ";", "Paris"},  // small in the text, capital in the marker
+      {"abc", "x", "c", "Introuvable"},                 // no start marker
+      {"a<b>value", "<b>", "</b>", ""},                 // no end marker behind it
+      {"</b>a<b>value", "<b>", "</b>", ""},             // end marker only before the start
+      {"<b>1</b><b>2</b>", "<b>", "</b>", "1"},         // the first start marker counts
+      {"<b>1</b>", "<b>", "", ""},                      // empty end marker
+      {"abc", "", "c", "ab"},                           // empty start marker matches at once
+      {"x\xC9T\xC9-val-y", "\xE9t\xE9", "Y", "-val-"},  // accented capital in the text, small in the marker
+      {"\xE9"
+       "cole=Paris;",
+       "\xC9"
+       "COLE=",
+       ";", "Paris"},  // small in the text, capital in the marker
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractBetween(c.text, c.start, c.end), c.expected) << c.text;
@@ -75,7 +79,9 @@ TEST(ScanLeadingInt, ReadsLikePercentD) {
 }
 
 TEST(Cp1252ToUtf8, ConvertsAccentsAndThe0x80Block) {
-  EXPECT_EQ(Cp1252ToUtf8("T\xE9l\xE9" "charger"), "Télécharger");
+  EXPECT_EQ(Cp1252ToUtf8("T\xE9l\xE9"
+                         "charger"),
+            "Télécharger");
   EXPECT_EQ(Cp1252ToUtf8("\x80 \x9C \x85"), "€ œ …");
   EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");
 }

@@ -112,7 +112,8 @@ TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
   EXPECT_TRUE(view.errors.empty());
 
   // Text files get CR LF; the page keeps the local spelling of RTL.htm.
-  EXPECT_EQ(software.Read("html/europe1.htm"), "<html>\r\n<body>\r\n<font name=\"titre\">Europe 1</font>\r\n</body>\r\n</html>\r\n");
+  EXPECT_EQ(software.Read("html/europe1.htm"),
+            "<html>\r\n<body>\r\n<font name=\"titre\">Europe 1</font>\r\n</body>\r\n</html>\r\n");
   EXPECT_EQ(software.Read("html/RTL.htm").find("RTL ancien"), std::string::npos);
   EXPECT_FALSE(software.Exists("html/rtl.htm"));
   EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n");
@@ -129,8 +130,8 @@ TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
   std::sort(requested.begin(), requested.end());
   EXPECT_EQ(requested, (std::vector<std::string>{"/liste_radio/bienvenue.htm", "/liste_radio/energie.htm",
                                                  "/liste_radio/europe1.htm", "/liste_radio/logo/rtl.gif",
-                                                 "/liste_radio/rtl.htm", "/soft/OVLUpdate.exe", "/soft/Ondaleo.exe",
-                                                 "/soft/lisezmoi.txt"}));
+                                                 "/liste_radio/rtl.htm", "/soft/OVLUpdate.exe",
+                                                 "/soft/Ondaleo.exe", "/soft/lisezmoi.txt"}));
 
   // The versions and the date are recorded.
   const std::string versions = software.Path() + "versions.txt";
@@ -174,8 +175,9 @@ TEST_F(UpdateRunTest, NothingCheckedShowsTheNoticeAndStartsNothing) {
 
 TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
   for (const bool answer : {true, false}) {
-    software.Write("html/haut.htm", "<option value=\"fip.htm\">Fip</option>\r\n"
-                                    "<!--<option value=\"RTL.htm\">RTL</option>-->\r\n");
+    software.Write("html/haut.htm",
+                   "<option value=\"fip.htm\">Fip</option>\r\n"
+                   "<!--<option value=\"RTL.htm\">RTL</option>-->\r\n");
     view.answer = answer;
     view.questions.clear();
     ASSERT_EQ(Run({.radioList = true}), RunPhase::Finished);

@@ -76,7 +76,8 @@ constexpr auto kLimit = 250ms;
 TEST(FetchPage, AnsweredPageGivesItsTextWithCrLf) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.body = "[Version Soft]\nVersion=2.2"});
-  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit), "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit),
+            "[Version Soft]\r\nVersion=2.2\r\n");
   EXPECT_EQ(server.CountRequests("/versions.txt"), 1);
   EXPECT_EQ(server.Requests()[0].userAgent, kAgent);
 }

@@ -7,8 +7,9 @@ namespace {
 
 std::string Manifest(const std::string& softDate, const std::string& radioDate, const char* eol = "\r\n") {
   const std::string e = eol;
-  return "[Version Soft]" + e + "Version=2.2" + e + "Date=" + softDate + e + "Comment=\"Nouveaut\xE9s\\nCorrections\"" +
-         e + "[Version Liste Radio]" + e + "Version=45" + e + "Date=" + radioDate + e + "Comment=Radios" + e;
+  return "[Version Soft]" + e + "Version=2.2" + e + "Date=" + softDate + e +
+         "Comment=\"Nouveaut\xE9s\\nCorrections\"" + e + "[Version Liste Radio]" + e + "Version=45" + e +
+         "Date=" + radioDate + e + "Comment=Radios" + e;
 }
 
 TEST(CutManifest, ReadsBothRecords) {
@@ -23,15 +24,17 @@ TEST(CutManifest, ReadsBothRecords) {
 
 TEST(CutManifest, KeyCaseSectionOrderAndQuotes) {
   VersionRecord soft, radio;
-  EXPECT_TRUE(CutManifest("[Version Soft]\r\nversion= V 1 \r\nDATE=1/1/10\r\ncomment=x\"\r\n"
-                          "[Version Liste Radio]\r\nVersion=2\r\nDate=1/1/10\r\nComment=\r\n",
-                          soft, radio));
+  EXPECT_TRUE(
+      CutManifest("[Version Soft]\r\nversion= V 1 \r\nDATE=1/1/10\r\ncomment=x\"\r\n"
+                  "[Version Liste Radio]\r\nVersion=2\r\nDate=1/1/10\r\nComment=\r\n",
+                  soft, radio));
   EXPECT_EQ(soft.version, " V 1 ");
   EXPECT_EQ(soft.comment, "");  // ends in a quote: first and last characters go
   EXPECT_EQ(radio.comment, "");
-  EXPECT_FALSE(CutManifest("[Version Liste Radio]\r\nVersion=2\r\nDate=1/1/10\r\nComment=b\r\n"
-                           "[Version Soft]\r\nVersion=1\r\nDate=1/1/10\r\nComment=a\r\n",
-                           soft, radio));
+  EXPECT_FALSE(
+      CutManifest("[Version Liste Radio]\r\nVersion=2\r\nDate=1/1/10\r\nComment=b\r\n"
+                  "[Version Soft]\r\nVersion=1\r\nDate=1/1/10\r\nComment=a\r\n",
+                  soft, radio));
   EXPECT_FALSE(CutManifest("", soft, radio));
 }
 

@@ -17,18 +17,18 @@ struct ReadCase {
 TEST(ProfileRead, FollowsTheProfileRules) {
   const std::vector<ReadCase> cases = {
       {"[Ondaleo]\r\nSkin=true\r\n", "Ondaleo", "Skin", "true"},
-      {"[ ondaleo ]\nskin = True \n", "ONDALEO", "SKIN", "True"},          // names without case, spaces trimmed
-      {"[S]\rk=lone CR\r", "S", "k", "lone CR"},                            // a lone CR ends lines
-      {"[S]\nk=\"quoted value\"\n", "S", "k", "quoted value"},             // one outer pair of quotes
+      {"[ ondaleo ]\nskin = True \n", "ONDALEO", "SKIN", "True"},  // names without case, spaces trimmed
+      {"[S]\rk=lone CR\r", "S", "k", "lone CR"},                   // a lone CR ends lines
+      {"[S]\nk=\"quoted value\"\n", "S", "k", "quoted value"},     // one outer pair of quotes
       {"[S]\nk='a'\n", "S", "k", "a"},
-      {"[S]\nk=\"a'\n", "S", "k", "\"a'"},                                  // quotes that do not match stay
-      {"[S]\n;k=comment\nk=value\n", "S", "k", "value"},                   // ; starts a comment
-      {"[S]\n#k=x\n", "S", "#k", "x"},                                      // # does not
+      {"[S]\nk=\"a'\n", "S", "k", "\"a'"},                // quotes that do not match stay
+      {"[S]\n;k=comment\nk=value\n", "S", "k", "value"},  // ; starts a comment
+      {"[S]\n#k=x\n", "S", "#k", "x"},                    // # does not
       {"[S]\nk=a ; not a comment\n", "S", "k", "a ; not a comment"},
-      {"[S] trailing text\nk=v\n", "S", "k", "v"},                          // text after ] ignored
-      {"k=before\n[S]\n", "S", "k", ""},                                    // lines before the first section
-      {"[S]\nk=first\nk=second\n[S]\nk=third\n", "S", "k", "first"},       // first section, first key
-      {"[S]\nother=1\n[T]\nk=2\n", "S", "k", ""},                           // key of another section
+      {"[S] trailing text\nk=v\n", "S", "k", "v"},                    // text after ] ignored
+      {"k=before\n[S]\n", "S", "k", ""},                              // lines before the first section
+      {"[S]\nk=first\nk=second\n[S]\nk=third\n", "S", "k", "first"},  // first section, first key
+      {"[S]\nother=1\n[T]\nk=2\n", "S", "k", ""},                     // key of another section
       {"", "S", "k", ""},
   };
   for (const auto& c : cases) {

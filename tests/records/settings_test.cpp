@@ -30,8 +30,8 @@ TEST(Settings, MissingFileGivesDefaults) {
 TEST(Settings, ReadsTheFiveKeys) {
   test::TempDir dir;
   Settings state = ReadFrom(dir,
-                               "[Ondaleo]\r\nPath HTML=/srv/pages\r\nSkin=TRUE\r\nBouton Ecouter=True\r\n"
-                               "Couleur du skin=12abc\r\nDerniere Update=05/03/10\r\n");
+                            "[Ondaleo]\r\nPath HTML=/srv/pages\r\nSkin=TRUE\r\nBouton Ecouter=True\r\n"
+                            "Couleur du skin=12abc\r\nDerniere Update=05/03/10\r\n");
   EXPECT_EQ(state.htmlDir, "/srv/pages/");
   EXPECT_TRUE(state.skinEnabled);
   EXPECT_TRUE(state.listenButton);
@@ -46,7 +46,8 @@ TEST(Settings, ValuesThatDoNotReadFallBackToTheirDefaults) {
     bool skinOn;
     int expectedColour;
   };
-  for (const Case& c : {Case{"yes", "0", false, 96}, Case{"1", "abc", false, 96}, Case{"tRuE", "-5", true, -5}}) {
+  for (const Case& c :
+       {Case{"yes", "0", false, 96}, Case{"1", "abc", false, 96}, Case{"tRuE", "-5", true, -5}}) {
     test::TempDir dir;
     const Settings state =
         ReadFrom(dir, std::string("[Ondaleo]\nSkin=") + c.skin + "\nCouleur du skin=" + c.colour + "\n");
@@ -55,13 +56,15 @@ TEST(Settings, ValuesThatDoNotReadFallBackToTheirDefaults) {
     EXPECT_EQ(state.htmlDir, dir.Path() + "html/");
   }
   test::TempDir dir;
-  EXPECT_EQ(ReadFrom(dir, "[Ondaleo]\nDerniere Update=05/03/2010\n").lastUpdateTime, LocalMidnight(2020, 3, 5));
+  EXPECT_EQ(ReadFrom(dir, "[Ondaleo]\nDerniere Update=05/03/2010\n").lastUpdateTime,
+            LocalMidnight(2020, 3, 5));
   EXPECT_EQ(ReadFrom(dir, "[Ondaleo]\nDerniere Update=abc\n").lastUpdateTime, LocalMidnight(1971, 1, 1));
 }
 
 TEST(Settings, WriteLastUpdateKeepsTheRestOfTheFile) {
   test::TempDir dir;
-  dir.Write("Ondaleo.ini", "; settings\r\n[Ondaleo]\r\nSkin=true\r\nDerniere Update=01/01/09\r\n[Other]\r\nx=1\r\n");
+  dir.Write("Ondaleo.ini",
+            "; settings\r\n[Ondaleo]\r\nSkin=true\r\nDerniere Update=01/01/09\r\n[Other]\r\nx=1\r\n");
   Settings state;
   state.softwareDir = dir.Path();
   state.lastUpdateTime = LocalMidnight(2010, 3, 5) + 15 * 3600;
@@ -79,7 +82,8 @@ TEST(VersionDates, ReadThreeNumbersAndRefuseWhatHasNoMeaning) {
   EXPECT_EQ(VersionDateMoment("24/03/10"), LocalMidnight(2010, 3, 24));
   EXPECT_EQ(VersionDateMoment("31/02/10"), LocalMidnight(2010, 3, 3));  // rolls over like mktime
   EXPECT_EQ(VersionDateMoment("1/2/3 and more"), LocalMidnight(2003, 2, 1));
-  for (const char* invalid : {"", "Introuvable", "24/03", "0/1/10", "32/1/10", "1/13/10", "24/03/2010", "1/1/-40"}) {
+  for (const char* invalid :
+       {"", "Introuvable", "24/03", "0/1/10", "32/1/10", "1/13/10", "24/03/2010", "1/1/-40"}) {
     EXPECT_EQ(VersionDateMoment(invalid), std::nullopt) << invalid;
   }
 }

@@ -14,10 +14,11 @@ extern char** environ;
 
 namespace ovl::test {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         int timeoutSeconds) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input, int timeoutSeconds) {
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+    return {};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -75,6 +76,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-std::string BuiltProgram(const std::string& name) { return std::string(OVL_BINARY_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+  return std::string(OVL_BINARY_DIR) + "/" + name;
+}
 
 }  // namespace ovl::test

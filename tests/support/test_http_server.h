@@ -19,14 +19,14 @@ struct RecordedRequest {
 
 // What the server does with the requests of one path.
 struct Behaviour {
-  int status = 0;                               // answer this status with an empty body (0: serve normally)
-  int failFirst = 0;                            // the first N requests get status 500, later ones are served
-                                                // (counted from SetBehaviour)
-  std::chrono::milliseconds delay{0};           // wait before answering
-  bool stall = false;                           // send the headers and part of the body, then nothing
-  bool cutShort = false;                        // announce the full length, send half, close
-  bool corrupt = false;                         // send the same length with other bytes
-  std::string body;                             // when not empty, served instead of the file
+  int status = 0;                      // answer this status with an empty body (0: serve normally)
+  int failFirst = 0;                   // the first N requests get status 500, later ones are served
+                                       // (counted from SetBehaviour)
+  std::chrono::milliseconds delay{0};  // wait before answering
+  bool stall = false;                  // send the headers and part of the body, then nothing
+  bool cutShort = false;               // announce the full length, send half, close
+  bool corrupt = false;                // send the same length with other bytes
+  std::string body;                    // when not empty, served instead of the file
 };
 
 class TestHttpServer {

@@ -28,7 +28,8 @@ class TerminalRunTest : public ::testing::Test {
     software.Write("URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server.BaseUrl() + "\r\n");
     software.Write("versions.txt", "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\n");
     // The main program's stand-in logs each start's arguments, one line per start.
-    const std::string stub = software.Write("Ondaleo.exe", "#!/bin/sh\necho \"[$*]\" >> \"$(dirname \"$0\")/calls.log\"\n");
+    const std::string stub =
+        software.Write("Ondaleo.exe", "#!/bin/sh\necho \"[$*]\" >> \"$(dirname \"$0\")/calls.log\"\n");
     chmod(stub.c_str(), 0755);
   }
 
@@ -99,11 +100,15 @@ TEST_F(TerminalRunTest, TheUserChoosesFromTheListAndAnswersTheQuestion) {
   EXPECT_EQ(result.status, kExitOk) << result.out;
   EXPECT_NE(result.out.find("1. Ondaleo 2.2"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("     Nouveautés\n     Corrections\n"), std::string::npos) << "comment lines";
-  EXPECT_NE(result.out.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos) << "0 is no item";
-  EXPECT_NE(result.out.find("Mise à jour : Vous avez utilisé la gestion de la liste perso"), std::string::npos);
+  EXPECT_NE(result.out.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos)
+      << "0 is no item";
+  EXPECT_NE(result.out.find("Mise à jour : Vous avez utilisé la gestion de la liste perso"),
+            std::string::npos);
   // Only the radio list: one line per file with its name, the page built with the new station left out.
-  EXPECT_NE(result.out.find("Téléchargement : Radios - 0ko (de 0ko) fip.htm\n"), std::string::npos) << result.out;
-  EXPECT_NE(software.Read("html/haut.htm").find("<!--<option value=\"fip.htm\">Fip</option>-->"), std::string::npos);
+  EXPECT_NE(result.out.find("Téléchargement : Radios - 0ko (de 0ko) fip.htm\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(software.Read("html/haut.htm").find("<!--<option value=\"fip.htm\">Fip</option>-->"),
+            std::string::npos);
   EXPECT_FALSE(software.Exists("lisezmoi.txt"));
 }
 
@@ -111,11 +116,13 @@ TEST_F(TerminalRunTest, AFailedRunEndsWithStatusOne) {
   server.SetBehaviour("/soft/lisezmoi.txt", {.status = 404});
   const auto result = Run({"--yes"});
   EXPECT_EQ(result.status, kExitRunFailed);
-  EXPECT_NE(result.out.find("Erreur : Impossible de télécharger le fichier lisezmoi.txt\nRecommencez ultèrieurement."),
+  EXPECT_NE(result.out.find(
+                "Erreur : Impossible de télécharger le fichier lisezmoi.txt\nRecommencez ultèrieurement."),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("Erreur : Impossible de télécharger la mise à jour.\nRecommencez ultèrieurement."),
-            std::string::npos);
+  EXPECT_NE(
+      result.out.find("Erreur : Impossible de télécharger la mise à jour.\nRecommencez ultèrieurement."),
+      std::string::npos);
   EXPECT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 6);
 }
 

@@ -116,8 +116,9 @@ void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& 
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
     out.Save("update-dialog" + suffix, dialog);
 
-    const auto question = ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::texts::kCancelQuestionCaption),
-                                            ovl::FromCp1252(ovl::texts::kCancelQuestion), QMessageBox::Warning);
+    const auto question =
+        ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::texts::kCancelQuestionCaption),
+                          ovl::FromCp1252(ovl::texts::kCancelQuestion), QMessageBox::Warning);
     out.Save("cancel-question" + suffix, *question);
     const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::texts::kRunFailed), setup);
     out.Save("run-failed" + suffix, *error);

@@ -1,7 +1,6 @@
 #include "ui/qt/update_dialog.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <thread>
 
 #include "ui/qt/about_box.h"
@@ -84,7 +84,7 @@ void UpdateDialog::BuildControls() {
   cancel_ = AddPushButton(*this, FromCp1252(texts::kCancelButton), du.Rect(171, 148, 50, 14));
 
   status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 95, 160, 8),
-                           Qt::AlignHCenter | Qt::AlignTop, false);
+                          Qt::AlignHCenter | Qt::AlignTop, false);
   progress_ = new QProgressBar(this);
   progress_->setGeometry(du.Rect(88, 105, 152, 18));
   progress_->setTextVisible(false);
@@ -92,7 +92,7 @@ void UpdateDialog::BuildControls() {
   progress_->setValue(0);
 
   instruction_ = AddStaticText(*this, FromCp1252(texts::kInstruction), du.Rect(89, 8, 144, 18),
-                                Qt::AlignLeft | Qt::AlignTop, true);
+                               Qt::AlignLeft | Qt::AlignTop, true);
 
   tree_ = new QTreeWidget(this);
   tree_->setGeometry(du.Rect(88, 30, 152, 41));
@@ -112,8 +112,8 @@ void UpdateDialog::BuildControls() {
   server_->setObjectName("serverLabel");
   server_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  for (QWidget* hidden : {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_),
-                          static_cast<QWidget*>(server_)}) {
+  for (QWidget* hidden :
+       {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(server_)}) {
     hidden->hide();
   }
   setTabOrder(download_, cancel_);
@@ -127,7 +127,8 @@ void UpdateDialog::BuildControls() {
 void UpdateDialog::InsertItems() {
   const RunInputs& inputs = run_->Inputs();
   for (const Item item : inputs.OfferedItems()) {
-    auto* line = new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
+    auto* line =
+        new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
     line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     line->setCheckState(0, Qt::Unchecked);
     items_.emplace_back(line, item);
@@ -148,7 +149,8 @@ Selection UpdateDialog::CheckedItems() const {
 }
 
 void UpdateDialog::UpdateCount() {
-  const auto count = std::count_if(items_.begin(), items_.end(), [](const auto& entry) { return IsChecked(entry.first); });
+  const auto count =
+      std::count_if(items_.begin(), items_.end(), [](const auto& entry) { return IsChecked(entry.first); });
   count_->setText(QString::number(count));
   countLabel_->setText(FromCp1252(count > 1 ? texts::kManySelected : texts::kOneSelected));
 }
@@ -187,8 +189,8 @@ void UpdateDialog::reject() {
     return;
   }
   if (run_->Phase() == RunPhase::Running) {
-    const auto box = MakeYesNoBox(this, FromCp1252(texts::kCancelQuestionCaption), FromCp1252(texts::kCancelQuestion),
-                                  QMessageBox::Warning);
+    const auto box = MakeYesNoBox(this, FromCp1252(texts::kCancelQuestionCaption),
+                                  FromCp1252(texts::kCancelQuestion), QMessageBox::Warning);
     if (!AskYesNoBox(*box)) return;
   }
   end_ = DialogEnd::Cancelled;
@@ -243,8 +245,8 @@ void UpdateDialog::ShowDescription(bool shown) {
                           static_cast<QWidget*>(comment_)}) {
     widget->setVisible(shown);
   }
-  for (QWidget* widget : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_),
-                          static_cast<QWidget*>(server_)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_), static_cast<QWidget*>(server_)}) {
     widget->setVisible(!shown);
   }
 }

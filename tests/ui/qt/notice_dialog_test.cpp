@@ -28,8 +28,7 @@ TEST(NoticeDialogs, ShowTheirCaptionAndWholeTextCentredOnTop) {
   const NoticeCase cases[] = {
       {Notice::NoServerList, "Probl\xC3\xA8me",
        "Impossible de trouver la liste des URL de mise \xC3\xA0 jour dans URLs_update.txt."},
-      {Notice::NothingNew, "Information",
-       "Aucune mise \xC3\xA0 jour disponible pour l'instant."},
+      {Notice::NothingNew, "Information", "Aucune mise \xC3\xA0 jour disponible pour l'instant."},
       {Notice::Unreachable, "Probl\xC3\xA8me",
        "Impossible de se connecter au site internet pour\nv\xC3\xA9rifier les mises a jours.\n\n"
        "V\xC3\xA9rifiez que vous \xC3\xAAtes bien connect\xC3\xA9 \xC3\xA0 Internet.\n"

@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 
 #include "tests/ui/qt/qt_test_helpers.h"
-#include "ui/texts.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -141,7 +141,8 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   ClickItemText(tree, *dialog.FirstItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
   EXPECT_EQ(dialog.Comment()->text(), softwareComment);
-  EXPECT_EQ(dialog.Run().Inputs().offer.software.comment, test::kSoftwareComment) << "the view never changes the model";
+  EXPECT_EQ(dialog.Run().Inputs().offer.software.comment, test::kSoftwareComment)
+      << "the view never changes the model";
 
   ClickItemText(tree, *dialog.SecondItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2025.03 - 16/03/25");

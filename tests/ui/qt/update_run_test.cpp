@@ -13,10 +13,10 @@
 #include "base/text_utils.h"
 #include "engine/update_run.h"
 #include "tests/ui/qt/qt_test_helpers.h"
-#include "ui/texts.h"
 #include "ui/qt/qt_front_end.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/update_dialog.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
