@@ -128,4 +128,22 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string HexEscaped(std::string_view text, const std::function<bool(unsigned char)>& kept,
+                       std::string_view prefix) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (kept(b)) {
+      out += c;
+    } else {
+      out += prefix;
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace ovl

@@ -1,6 +1,7 @@
 // Byte-string operations on which every text format of the program rests. Strings hold Windows-1252 bytes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ bool FileExists(const std::string& path);
 
 // The leading decimal integer of a text as the C library's "%d" reads it (blanks, sign, digits).
 std::optional<long long> ScanLeadingInt(std::string_view text);
+
+// The text with every byte that `kept` refuses written as `prefix` and two upper-case hexadecimal digits.
+std::string HexEscaped(std::string_view text, const std::function<bool(unsigned char)>& kept,
+                       std::string_view prefix);
 
 // Windows-1252 bytes to UTF-8, for what a person reads in a terminal or a log.
 std::string Cp1252ToUtf8(std::string_view text);

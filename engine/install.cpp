@@ -7,6 +7,7 @@
 
 #include "base/file_pieces.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "platform/file_replace.h"
@@ -15,7 +16,6 @@ namespace ovl {
 namespace {
 
 constexpr const char* kSelfName = "ovlupdate.exe";
-constexpr const char* kSelfUpdateName = "fichier_tmp.tmp";
 
 // Writes a piece with every LF turned into CR LF.
 bool WriteWithCrLf(std::FILE* out, const char* data, std::size_t size) {
@@ -42,7 +42,7 @@ bool InstallDownloadedFile(const InstallRequest& request) {
   const std::string lowered = LowerAnsi(request.fileName);
   const std::string destination =
       lowered == kSelfName
-          ? request.htmlDir + kSelfUpdateName
+          ? request.htmlDir + kSelfUpdateFile
           : request.localFolder + platform::ResolveExistingName(request.localFolder, request.fileName);
 
   // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.

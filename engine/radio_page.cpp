@@ -8,13 +8,12 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/text_utils.h"
 #include "platform/file_replace.h"
 
 namespace ovl {
 namespace {
-
-constexpr const char* kPageName = "haut.htm";
 
 constexpr std::string_view kHead =
     "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">\r\n"
@@ -90,7 +89,7 @@ std::vector<Station> CollectStations(const std::string& folder, const std::strin
   std::vector<Station> stations;
   for (std::string& name : platform::ListRegularFiles(folder)) {
     std::string lowered = LowerAnsi(name);
-    if (name == pageName || lowered == kPageName || platform::IsReplacementTempName(name)) continue;
+    if (name == pageName || lowered == kRadioPage || platform::IsReplacementTempName(name)) continue;
     std::optional<std::string> title = StationTitle(folder + name);
     if (!title) continue;
     const auto position = std::find_if(stations.begin(), stations.end(), [&title](const Station& station) {
@@ -116,13 +115,13 @@ bool IsShown(std::string_view oldPage, const Station& station, bool addNew) {
 }  // namespace
 
 bool HasPersonalList(const std::string& folder) {
-  return ReadWholeFile(folder + platform::ResolveExistingName(folder, kPageName)).find(kPersonalListMark) !=
+  return ReadWholeFile(folder + platform::ResolveExistingName(folder, kRadioPage)).find(kPersonalListMark) !=
          std::string::npos;
 }
 
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries) {
-  const std::string pageName = platform::ResolveExistingName(folder, kPageName);
+  const std::string pageName = platform::ResolveExistingName(folder, kRadioPage);
   const std::string oldPage = ReadWholeFile(folder + pageName);
 
   bool addNew = true;

@@ -6,8 +6,7 @@
 
 namespace ovl::net {
 
-// Every byte outside the unreserved and sub-delimiter characters of a URL path (spaces, '%', '#', '?',
-// accented letters...) becomes %XX.
+// Every byte but letters, digits and "-._~" (spaces, '%', '#', '?', accented letters...) becomes %XX.
 std::string EscapePathSegment(std::string_view name);
 
 }  // namespace ovl::net

@@ -106,18 +106,8 @@ class Publisher {
   }
 
   static std::string Shown(const std::string& folder, const std::string& name) {
-    std::string shown;
-    for (const char c : name) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b == 0x7F) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += kHex[b >> 4];
-        shown += kHex[b & 0xF];
-      } else {
-        shown += c;
-      }
-    }
+    const std::string shown = HexEscaped(
+        name, [](unsigned char b) { return b >= 0x20 && b != 0x7F; }, "\\x");
     return folder + "/" + Cp1252ToUtf8(shown);
   }
 

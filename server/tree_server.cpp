@@ -38,19 +38,8 @@ const char* ContentType(const fs::path& file) {
 
 // A path as it can go on a log line: printable ASCII kept, every other byte as %XX.
 std::string Printable(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b > 0x20 && b < 0x7F && c != '%') {
-      shown += c;
-    } else {
-      shown += '%';
-      shown += kHex[b >> 4];
-      shown += kHex[b & 0xF];
-    }
-  }
-  return shown;
+  return HexEscaped(
+      path, [](unsigned char b) { return b > 0x20 && b < 0x7F && b != '%'; }, "%");
 }
 
 void SetStatus(httplib::Response& response, int status) {
