@@ -10,26 +10,23 @@ namespace ovl {
 namespace {
 
 TEST(Crc32Test, KnownChecksumTexts) {
+  // Lower-case hexadecimal without leading zeros, of contents and of bare values.
   const struct {
     std::string content;
     std::string text;
-  } cases[] = {
+  } contents[] = {
       {"123456789", "cbf43926"},
-      {"c", "6b9df6f"},  // no leading zero
+      {"c", "6b9df6f"},
       {"", "0"},
       {"a", "e8b7be43"},
       {std::string("\0\0\0\0", 4), "2144df1c"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : contents) {
     EXPECT_EQ(ChecksumText(Crc32(0, c.content.data(), c.content.size())), c.text) << c.content;
   }
-}
-
-TEST(Crc32Test, ChecksumTextHasNoLeadingZeros) {
-  EXPECT_EQ(ChecksumText(0), "0");
-  EXPECT_EQ(ChecksumText(0xABC), "abc");
-  EXPECT_EQ(ChecksumText(0x0F00000F), "f00000f");
-  EXPECT_EQ(ChecksumText(0xFFFFFFFF), "ffffffff");
+  const std::pair<std::uint32_t, std::string> values[] = {
+      {0, "0"}, {0xABC, "abc"}, {0x0F00000F, "f00000f"}, {0xFFFFFFFF, "ffffffff"}};
+  for (const auto& [crc, text] : values) EXPECT_EQ(ChecksumText(crc), text);
 }
 
 TEST(Crc32Test, ContinuesOverPieces) {

@@ -25,14 +25,22 @@ TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
   };
   std::promise<Report> reported;
   auto calls = std::make_shared<std::atomic<int>>(0);
+  // The worker lets go of its report function once it is done with the transfer: no call can come after.
+  struct Released {
+    std::promise<void> gone;
+    ~Released() { gone.set_value(); }
+  };
+  auto released = std::make_shared<Released>();
+  std::future<void> workerDone = released->gone.get_future();
   StartDownloadWorker({.url = server.BaseUrl() + "/soft/a.bin",
                        .agent = "OVLUpdate/2.1 (Linux 6.1)",
                        .destination = work.Path() + "temp.tmp",
                        .listedSize = 13,
                        .stallLimit = 2s},
-                      [&reported, calls](const TransferResult& result) {
+                      [&reported, calls, released](const TransferResult& result) {
                         if ((*calls)++ == 0) reported.set_value({std::this_thread::get_id(), result});
                       });
+  released.reset();
   auto report = reported.get_future();
   ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
   const Report got = report.get();
@@ -40,7 +48,7 @@ TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
   EXPECT_TRUE(got.result.complete) << got.result.reason;
   EXPECT_EQ(got.result.bytes, 13u);
   EXPECT_EQ(work.Read("temp.tmp"), "0123456789abc");
-  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(workerDone.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(calls->load(), 1);
 }
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace ovl::platform {
 namespace {
 
@@ -29,14 +31,8 @@ bool OtherProcessAcquires(const std::string& folder) {
 
 class FolderLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ovl-lock-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string folder_;
+  test::TempDir dir_;
+  std::string folder_ = dir_.Path();
 };
 
 TEST_F(FolderLockTest, SecondRunOfTheSameFolderGivesWayWhileTheFirstHoldsIt) {

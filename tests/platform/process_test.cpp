@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace ovl::platform {
 namespace {
 
@@ -50,9 +52,7 @@ int ZombieChildren() {
 class StartProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ovl-process-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = fs::canonical(dir_.Path());
     workDir_ = root_ / "soft dir";
     fs::create_directory(workDir_);
     log_ = root_ / "started.log";
@@ -68,7 +68,6 @@ class StartProgramTest : public ::testing::Test {
                                "mv \"$log.part\" \"$log\"\n";
     fs::permissions(program_, fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // The log of the started program; empty when it did not appear within the bound.
   std::string WaitForLog() const {
@@ -79,6 +78,7 @@ class StartProgramTest : public ::testing::Test {
     return ReadFile(log_);
   }
 
+  test::TempDir dir_;
   fs::path root_;
   fs::path workDir_;
   fs::path log_;
@@ -143,9 +143,8 @@ TEST(OperatingSystemNameTest, IsSystemNameAndMajorMinorRelease) {
 // The software folder may lie deeper than the 259 characters a Windows path buffer holds.
 TEST(CurrentDirectoryTest, FollowsChangeDirectoryAtAnyDepth) {
   const fs::path before = fs::current_path();
-  std::string pattern = (fs::temp_directory_path() / "ovl-cwd-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = fs::canonical(pattern);
+  const test::TempDir dir;
+  const fs::path root = fs::canonical(dir.Path());
   fs::path deep = root;
   for (int i = 0; i < 12; ++i) {
     deep /= std::string(40, static_cast<char>('a' + i));
@@ -158,7 +157,6 @@ TEST(CurrentDirectoryTest, FollowsChangeDirectoryAtAnyDepth) {
   EXPECT_EQ(CurrentDirectory(), deep.string());
 
   ASSERT_TRUE(ChangeDirectory(before.string()));
-  fs::remove_all(root);
 }
 
 }  // namespace

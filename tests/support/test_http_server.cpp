@@ -1,5 +1,7 @@
 #include "tests/support/test_http_server.h"
 
+#include "base/text_utils.h"
+
 #include <httplib.h>
 #include <zlib.h>
 
@@ -22,11 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // A stalled answer is held at most this long, so that a forgotten one cannot keep a thread forever.
 constexpr std::chrono::seconds kLongestHold{20};
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,7 +117,7 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
   RecordedRequest record;
   record.path = request.path;
   record.userAgent = request.get_header_value("User-Agent");
-  for (const auto& [name, value] : request.headers) record.headers[Lower(name)] = value;
+  for (const auto& [name, value] : request.headers) record.headers[LowerAscii(name)] = value;
 
   Behaviour behaviour;
   int count = 0;

@@ -88,10 +88,12 @@ TEST_F(TerminalRunTest, UnattendedRunStopsRestartsAndSignalsTheMainProgram) {
 TEST_F(TerminalRunTest, WithoutTheMainWindowTheMainProgramIsNeverStarted) {
   test::XvfbDisplay display;
   if (!test::XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  const auto result = Run({"--yes"});
+  const auto result = Run({"--yes", "--verbose"});
   EXPECT_EQ(result.status, kExitOk) << result.out;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(software.Exists("calls.log"));
+  // Every start is logged before the program is gone, so the log tells for certain that none was made.
+  EXPECT_NE(result.err.find("run complete"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("started "), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("could not start "), std::string::npos) << result.err;
 }
 
 TEST_F(TerminalRunTest, TheUserChoosesFromTheListAndAnswersTheQuestion) {
