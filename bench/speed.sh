@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Times the updater against the plainest way of doing the same work, anchor and program interleaved in the
+# same run, and prints each pair's medians, their ratio and the goal. Release build in build-release/.
+#
+#   bench/speed.sh              every line but the 100,000-file scan
+#   FULL=1 bench/speed.sh       with it
+#   ROUNDS=9 bench/speed.sh     more rounds (default 5)
+#
+# An nginx (Debian's nginx-light, installed here when missing) serves the trees on 127.0.0.1; the trees and
+# software folders go under /var/tmp (a disk, not a tmpfs), removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${ROUNDS:-5}
+build=${BUILD_DIR:-build-release}
+port=${PORT:-18473}
+
+# --- set-up ---------------------------------------------------------------------------------------------
+missing=()
+for p in nginx-light curl time bc; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target ovlupdate ovlupdate-server read_loop >/dev/null
+updater=$PWD/$build/ovlupdate
+server_tool=$PWD/$build/ovlupdate-server
+read_loop=$PWD/$build/bench/read_loop
+
+work=$(mktemp -d /var/tmp/ovl-speed.XXXXXX)
+chmod 755 "$work"  # nginx workers read the trees under another user
+nginx_pid=
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset DISPLAY WAYLAND_DISPLAY
+
+mkdir -p "$work/nginx" "$work/www"
+cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  default_type application/octet-stream;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+  }
+}
+CONF
+nginx -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+
+# --- helpers ----------------------------------------------------------------------------------------------
+crlf() { printf '%s\r\n' "$@"; }
+manifest() {  # software date, radio list date
+  crlf "[Version Soft]" "Version=2.2" "Date=$1" "Comment=banc" "[Version Liste Radio]" "Version=45" "Date=$2" "Comment=banc"
+}
+old_versions() { manifest 01/01/10 01/01/30; }  # the software is older, the radio list is not
+# A tree named $1 served at /$1, and a software folder $work/$1-soft that points to it.
+make_case() {
+  local name=$1
+  mkdir -p "$work/www/$name/soft" "$work/www/$name/liste_radio/logo" "$work/$1-soft/html"
+  manifest 25/03/25 01/01/30 >"$work/www/$name/versions.txt"
+  crlf "[Liste des URLs d'update]" "URL0=http://127.0.0.1:$port/$name" >"$work/$1-soft/URLs_update.txt"
+  old_versions >"$work/$1-soft/versions.txt"
+}
+publish() { "$server_tool" publish "$work/www/$1" >/dev/null; }
+# Microseconds taken by a command (its output dropped).
+micros() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>"$work/last.err" || { echo "échec : $*" >&2; cat "$work/last.err" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+rows=()
+# label, goal, anchor command (a function), program command, reset before each program run (a function)
+measure() {
+  local label=$1 goal=$2 anchor=$3 program=$4 reset=$5 a=() p=()
+  "$reset"
+  micros "$program" >/dev/null  # warms the cache and checks that the case runs
+  for _ in $(seq "$rounds"); do
+    a+=("$(micros "$anchor")")
+    "$reset"
+    p+=("$(micros "$program")")
+  done
+  local am pm
+  am=$(printf '%s\n' "${a[@]}" | median)
+  pm=$(printf '%s\n' "${p[@]}" | median)
+  rows+=("$(printf '| %s | %.1f ms | %.1f ms | %.2f | %s |' "$label" "$(echo "$am / 1000" | bc -l)" \
+    "$(echo "$pm / 1000" | bc -l)" "$(echo "$pm / $am" | bc -l)" "$goal")")
+  echo "${rows[-1]}" >&2
+}
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+# --- 1,000 files of 4 KiB ---------------------------------------------------------------------------------
+make_case small
+for i in $(seq -w 0 999); do head -c 4096 /dev/urandom >"$work/www/small/soft/f$i.bin"; done
+publish small
+: >"$work/small.curl"
+for i in $(seq -w 0 999); do
+  printf 'url = "http://127.0.0.1:%s/small/soft/f%s.bin"\noutput = "%s/small-curl/f%s.bin"\n' "$port" "$i" "$work" "$i" >>"$work/small.curl"
+done
+small_anchor() { rm -rf "$work/small-curl" && mkdir -p "$work/small-curl" && curl -s -K "$work/small.curl" && sync; }
+small_program() { "$updater" --console --yes --dir "$work/small-soft"; }
+small_reset() { rm -f "$work/small-soft/"f*.bin && old_versions >"$work/small-soft/versions.txt"; }
+measure "1 000 fichiers de 4 Kio (curl -K + sync)" "≤ 1.5" small_anchor small_program small_reset
+
+# --- one 512 MiB file ---------------------------------------------------------------------------------------
+make_case large
+head -c $((512 << 20)) /dev/urandom >"$work/www/large/soft/gros.bin"
+publish large
+large_anchor() { curl -s -o "$work/large-curl.bin" "http://127.0.0.1:$port/large/soft/gros.bin" && sync; }
+large_program() { "$updater" --console --yes --dir "$work/large-soft"; }
+large_reset() { rm -f "$work/large-soft/gros.bin" "$work/large-curl.bin" && old_versions >"$work/large-soft/versions.txt"; }
+measure "un fichier de 512 Mio (curl -o + sync)" "≤ 1.11 (débit ≥ 0.9×)" large_anchor large_program large_reset
+
+# --- scans: nothing to fetch ---------------------------------------------------------------------------------
+scan_case() {  # name, file count, file size
+  make_case "$1"
+  local i
+  for i in $(seq -w 0 $(($2 - 1))); do head -c "$3" /dev/urandom >"$work/www/$1/soft/s$i.bin"; done
+  publish "$1"
+  cp "$work/www/$1/soft/"*.bin "$work/$1-soft/" 2>/dev/null || find "$work/www/$1/soft" -name '*.bin' -exec cp -t "$work/$1-soft/" {} +
+}
+scan_case scan10k 10000 10240
+scan10k_anchor() { "$read_loop" "$work/scan10k-soft"; }
+scan10k_program() { "$updater" --console --yes --dir "$work/scan10k-soft"; }
+scan10k_reset() { old_versions >"$work/scan10k-soft/versions.txt"; }
+measure "examen de 10 000 fichiers de 10 Kio (lecture nue)" "≤ 1.11 (≥ 0.9×)" scan10k_anchor scan10k_program scan10k_reset
+
+if [ "${FULL:-0}" = 1 ]; then
+  scan_case scan100k 100000 10240
+  scan100k_anchor() { "$read_loop" "$work/scan100k-soft"; }
+  scan100k_program() { "$updater" --console --yes --dir "$work/scan100k-soft"; }
+  scan100k_reset() { old_versions >"$work/scan100k-soft/versions.txt"; }
+  measure "examen de 100 000 fichiers de 10 Kio (lecture nue)" "≤ 1.11 (≥ 0.9×)" scan100k_anchor scan100k_program scan100k_reset
+fi
+
+make_case huge
+head -c $((1 << 30)) /dev/urandom >"$work/www/huge/soft/enorme.bin"
+publish huge
+cp "$work/www/huge/soft/enorme.bin" "$work/huge-soft/"
+huge_anchor() { "$read_loop" "$work/huge-soft/enorme.bin"; }
+huge_program() { "$updater" --console --yes --dir "$work/huge-soft"; }
+huge_reset() { old_versions >"$work/huge-soft/versions.txt"; }
+measure "examen d'un fichier de 1 Gio (lecture nue)" "≤ 1.11 (≥ 0.9×)" huge_anchor huge_program huge_reset
+
+# --- start-up when nothing is new -----------------------------------------------------------------------------
+make_case idle
+manifest 25/03/25 01/01/30 >"$work/idle-soft/versions.txt"
+idle_anchor() { curl -s -o /dev/null "http://127.0.0.1:$port/idle/versions.txt"; }
+idle_program() { "$updater" --console --dir "$work/idle-soft"; }
+idle_reset() { :; }
+measure "démarrage sans nouveauté (curl -s de versions.txt)" "≤ 1.5" idle_anchor idle_program idle_reset
+
+# --- peak memory ----------------------------------------------------------------------------------------------
+small_reset
+mem_small=$(peak_kib "$updater" --console --yes --dir "$work/small-soft")
+scan10k_reset
+mem_scan=$(peak_kib "$updater" --console --yes --dir "$work/scan10k-soft")
+mem_idle=$(peak_kib "$updater" --console --dir "$work/idle-soft")
+
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cœurs, $(uname -sr), $rounds tours, médianes"
+echo
+echo "| Mesure | Référence | Programme | Rapport | Objectif |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "| Mémoire de pointe | Programme | Objectif |"
+echo "|---|---|---|"
+echo "| 1 000 fichiers | $((mem_small / 1024)) Mio | ≤ 64 Mio |"
+echo "| examen de 10 000 fichiers | $((mem_scan / 1024)) Mio | ≤ 64 Mio |"
+echo "| démarrage sans nouveauté | $((mem_idle / 1024)) Mio | |"
