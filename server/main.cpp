@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "base/version.h"
+#include "records/signed_index.h"
 #include "server/publish.h"
+#include "server/secret_key_file.h"
 #include "server/tree_server.h"
+#include "server/tree_verify.h"
 
 namespace {
 
@@ -23,9 +27,16 @@ constexpr const char* kDefaultAddress = "127.0.0.1";
 
 constexpr const char* kUsage =
     "Utilisation :\n"
-    "  ovlupdate-server publish RACINE [DOSSIER...]\n"
+    "  ovlupdate-server publish RACINE [DOSSIER...] [--sign CLE_SECRETE]... [--expires JOURS]\n"
     "      Vérifie RACINE/versions.txt et écrit un listfiles.php statique dans liste_radio/,\n"
-    "      liste_radio/logo/, soft/ et chaque DOSSIER nommé (relatif à RACINE).\n"
+    "      liste_radio/logo/, soft/ et chaque DOSSIER nommé (relatif à RACINE). Avec --sign, écrit\n"
+    "      aussi RACINE/index_signe.txt signé par chaque CLE_SECRETE, qui expire dans JOURS jours.\n"
+    "  ovlupdate-server keygen CLE_SECRETE\n"
+    "      Crée une nouvelle clé secrète (mode 0600, jamais remplacée) et affiche la ligne Cle0=\n"
+    "      de sa clé publique, pour la section [Cles publiques] de URLs_update.txt.\n"
+    "  ovlupdate-server verify RACINE --key CLE_PUBLIQUE [--key CLE_PUBLIQUE]...\n"
+    "      Vérifie RACINE comme le programme de mise à jour qui fait confiance à ces clés :\n"
+    "      signature, expiration, versions.txt et chaque fichier servi (statut 0 si conforme).\n"
     "  ovlupdate-server serve RACINE [--port N] [--bind ADRESSE]\n"
     "      Sert l'arborescence RACINE en HTTP (127.0.0.1:8080 par défaut ; --port 0 choisit un port\n"
     "      libre) et répond à chaque .../listfiles.php d'après le contenu actuel du dossier.\n"
@@ -101,6 +112,90 @@ int Serve(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A decimal count of days from 1 to 36500.
+std::optional<int> ParseDays(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int days = std::stoi(text);
+  if (days < 1 || days > 36'500) return std::nullopt;
+  return days;
+}
+
+int Publish(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with("--")) return UsageError("publish : RACINE manquante");
+  std::vector<std::string> folders;
+  std::vector<std::string> keyFiles;
+  std::optional<int> days;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--sign" && hasValue) {
+      keyFiles.push_back(args[++i]);
+    } else if (args[i] == "--expires" && hasValue) {
+      days = ParseDays(args[++i]);
+      if (!days) return UsageError("nombre de jours invalide : " + args[i] + " (de 1 à 36500)");
+    } else if (args[i].starts_with("--")) {
+      return UsageError("argument inattendu : " + args[i]);
+    } else {
+      folders.push_back(args[i]);
+    }
+  }
+  if (keyFiles.empty()) {
+    if (days) return UsageError("--expires ne s'emploie qu'avec --sign");
+    return ovl::server::Publish(args[0], folders, std::cout, std::cerr);
+  }
+  ovl::server::IndexSigning signing{{}, days, Now()};
+  for (const std::string& file : keyFiles) {
+    const ovl::server::SecretKeyReading reading = ovl::server::ReadSecretKeyFile(file);
+    if (!reading.key) {
+      std::cerr << "erreur : " << reading.problem << "\n";
+      return kExitFailed;
+    }
+    signing.keys.push_back(*reading.key);
+  }
+  return ovl::server::Publish(args[0], folders, &signing, std::cout, std::cerr);
+}
+
+int Keygen(const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("keygen : un seul argument, le fichier de la clé secrète");
+  const std::optional<ovl::SecretKey> key = ovl::GenerateSecretKey();
+  const std::optional<ovl::PublicKey> publicKey = key ? ovl::PublicKeyOf(*key) : std::nullopt;
+  if (!publicKey) {
+    std::cerr << "erreur : échec de la création de la clé (libcrypto)\n";
+    return kExitFailed;
+  }
+  if (const std::optional<std::string> problem = ovl::server::WriteNewSecretKeyFile(args[0], *key)) {
+    std::cerr << "erreur : " << *problem << "\n";
+    return kExitFailed;
+  }
+  std::cerr
+      << "Clé secrète écrite dans " << args[0]
+      << " : gardez-la hors ligne. Clé publique, pour la section [Cles publiques] de URLs_update.txt :\n";
+  std::cout << "Cle0=" << ovl::FormatPublicKey(*publicKey) << std::endl;
+  return kExitOk;
+}
+
+int Verify(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with("--")) return UsageError("verify : RACINE manquante");
+  std::vector<ovl::PublicKey> keys;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--key" && i + 1 < args.size()) {
+      const std::optional<ovl::PublicKey> key = ovl::ParsePublicKey(args[++i]);
+      if (!key) return UsageError("clé publique invalide : " + args[i] + " (attendu : 32 octets en base64)");
+      keys.push_back(*key);
+    } else {
+      return UsageError("argument inattendu : " + args[i]);
+    }
+  }
+  if (keys.empty()) return UsageError("verify : au moins une clé publique (--key) est nécessaire");
+  return ovl::server::VerifyTree(args[0], keys, Now(), std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,11 +211,9 @@ int main(int argc, char** argv) {
     std::cout << "ovlupdate-server " << ovl::kSoftwareVersion << "\n";
     return kExitOk;
   }
-  if (command == "publish") {
-    if (rest.empty()) return UsageError("publish : RACINE manquante");
-    return ovl::server::Publish(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()), std::cout,
-                                std::cerr);
-  }
+  if (command == "publish") return Publish(rest);
+  if (command == "keygen") return Keygen(rest);
+  if (command == "verify") return Verify(rest);
   if (command == "serve") return Serve(rest);
   return UsageError("commande inconnue : " + command);
 }

@@ -5,8 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
+#include "base/crc32.h"
+#include "base/file_pieces.h"
+#include "base/sha256.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "platform/file_replace.h"
@@ -26,6 +30,8 @@ struct PendingListing {
   std::size_t count = 0;
 };
 
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
 class Publisher {
  public:
   Publisher(fs::path root, std::ostream& out, std::ostream& err)
@@ -38,6 +44,7 @@ class Publisher {
       return;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    manifest_ = text;
     const ManifestReport report = server::CheckManifest(text);
     for (const ManifestProblem& problem : report.problems) {
       Error(std::string(kManifestName) + (problem.line > 0 ? ", ligne " + std::to_string(problem.line) : "") +
@@ -49,7 +56,7 @@ class Publisher {
     }
   }
 
-  void ListFolder(std::string shown, bool required) {
+  void ListFolder(std::string shown, bool required, const char* treeFolder = nullptr) {
     while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     const std::optional<fs::path> folder = FolderOf(shown);
     if (!folder) return;
@@ -78,7 +85,27 @@ class Publisher {
                 "somme de contrôle diffère alors et il sera retéléchargé à chaque mise à jour");
       }
     }
+    if (signing_ != nullptr && treeFolder != nullptr) IndexFolder(shown, *folder, treeFolder, listing);
     pending_.push_back({shown, *folder, listing.Text(), listing.files.size()});
+  }
+
+  void SignWith(const IndexSigning* signing) { signing_ = signing; }
+
+  // The previous index's number, read before anything is written.
+  void ReadPreviousIndex() {
+    const fs::path path = root_ / kSignedIndexName;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const IndexReading reading = ReadSignedIndex(text);
+    if (!in || !reading.index) {
+      Error(std::string(kSignedIndexName) + " précédent illisible (" +
+            (reading.problem.empty() ? "lecture impossible" : reading.problem) +
+            ") : son numéro de publication est inconnu ; corrigez-le ou supprimez-le");
+      return;
+    }
+    previousPublication_ = reading.index->publication;
   }
 
   int Finish() {
@@ -87,6 +114,10 @@ class Publisher {
            << ", aucun fichier écrit.\n";
       return 1;
     }
+    // The index is signed before anything is written, and written last: a failure leaves the tree as it was,
+    // and a server copying the tree meanwhile never gets an index ahead of the listings.
+    std::optional<std::string> index;
+    if (signing_ != nullptr && !(index = SignedIndexText())) return 1;
     out_ << summary_ << "\n";
     for (const PendingListing& listing : pending_) {
       const fs::path target = listing.folder / kListingScript;
@@ -97,10 +128,82 @@ class Publisher {
       out_ << listing.shown << "/" << kListingScript << " : " << listing.count << " fichier"
            << (listing.count > 1 ? "s" : "") << "\n";
     }
+    if (index) return WriteIndex(*index);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(root_ / kSignedIndexName, error))) {
+      Warning(
+          std::string(kSignedIndexName) +
+          " n'a pas été récrit : il ne correspond plus à l'arborescence si elle a changé (publish --sign)");
+    }
     return 0;
   }
 
  private:
+  // Hashes each listed file of a tree folder in the same read that checks it is still what the listing
+  // says, so that the listing and the index describe the same bytes.
+  void IndexFolder(const std::string& shown, const fs::path& folder, const char* treeFolder,
+                   const FolderListing& listing) {
+    for (const ListedFile& file : listing.files) {
+      Sha256 hash;
+      std::uint32_t crc = 0;
+      std::uint64_t size = 0;
+      const bool whole =
+          ReadInPieces((folder / file.name).string(), [&](const char* data, std::size_t length) {
+            hash.Update(data, length);
+            crc = Crc32(crc, data, length);
+            size += length;
+            return true;
+          });
+      const std::optional<Sha256Digest> digest = hash.Final();
+      if (!whole || !digest) {
+        Error(Shown(shown, file.name) + " : fichier illisible");
+      } else if (size != file.sum.size || crc != file.sum.crc) {
+        Error(Shown(shown, file.name) + " : modifié pendant la publication");
+      } else {
+        indexed_.push_back({treeFolder, file.name, size, *digest});
+      }
+    }
+  }
+
+  // The signed index of what was listed, with a line for the operator; nothing (with an error) on failure.
+  std::optional<std::string> SignedIndexText() {
+    SignedIndex content;
+    content.publication = std::max<std::uint64_t>(
+        previousPublication_ + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(signing_->now, 1)));
+    if (signing_->expiresInDays) content.expires = signing_->now + *signing_->expiresInDays * kSecondsPerDay;
+    content.versionsSize = manifest_.size();
+    const std::optional<Sha256Digest> versions = Sha256Of(manifest_);
+    if (!versions) {
+      err_ << "erreur : échec du calcul SHA-256 de " << kManifestName << "\n";
+      return std::nullopt;
+    }
+    content.versionsSha256 = *versions;
+    content.files = indexed_;
+    IndexWriting index = WriteSignedIndex(content, signing_->keys);
+    if (!index.problem.empty()) {
+      err_ << "erreur : " << kSignedIndexName << " : " << index.problem << "\n";
+      return std::nullopt;
+    }
+    std::ostringstream line;
+    line << kSignedIndexName << " : publication " << content.publication << ", " << content.files.size()
+         << " fichier" << (content.files.size() > 1 ? "s" : "") << ", "
+         << (content.expires ? "expire le " + FormatIndexTime(*content.expires)
+                             : std::string("sans expiration"))
+         << ", " << signing_->keys.size() << " signature" << (signing_->keys.size() > 1 ? "s" : "") << "\n";
+    indexLine_ = line.str();
+    return std::move(index.text);
+  }
+
+  int WriteIndex(const std::string& text) {
+    const fs::path target = root_ / kSignedIndexName;
+    if (!platform::WriteFileReplacing(target.string(), text)) {
+      err_ << "erreur : impossible d'écrire " << target.string() << "\n";
+      return 1;
+    }
+    out_ << indexLine_;
+    return 0;
+  }
+
   static std::string Describe(const VersionRecord& record) {
     return Cp1252ToUtf8(record.version) + " du " + Cp1252ToUtf8(record.date);
   }
@@ -138,12 +241,22 @@ class Publisher {
   int errors_ = 0;
   std::string summary_;
   std::vector<PendingListing> pending_;
+  std::string manifest_;
+  std::string indexLine_;
+  const IndexSigning* signing_ = nullptr;
+  std::uint64_t previousPublication_ = 0;
+  std::vector<IndexedFile> indexed_;
 };
 
 }  // namespace
 
 int Publish(const std::string& root, const std::vector<std::string>& extraFolders, std::ostream& out,
             std::ostream& err) {
+  return Publish(root, extraFolders, nullptr, out, err);
+}
+
+int Publish(const std::string& root, const std::vector<std::string>& extraFolders,
+            const IndexSigning* signing, std::ostream& out, std::ostream& err) {
   std::error_code error;
   const fs::path canonicalRoot = fs::canonical(root, error);
   if (error || !fs::is_directory(canonicalRoot, error)) {
@@ -151,8 +264,10 @@ int Publish(const std::string& root, const std::vector<std::string>& extraFolder
     return 1;
   }
   Publisher publisher(canonicalRoot, out, err);
+  publisher.SignWith(signing);
+  if (signing != nullptr) publisher.ReadPreviousIndex();
   publisher.CheckManifest();
-  for (const char* folder : kTreeFolders) publisher.ListFolder(folder, false);
+  for (const char* folder : kTreeFolders) publisher.ListFolder(folder, false, folder);
   for (const std::string& folder : extraFolders) publisher.ListFolder(folder, true);
   return publisher.Finish();
 }

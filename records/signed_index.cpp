@@ -1,0 +1,383 @@
+#include "records/signed_index.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "base/text_utils.h"
+#include "base/update_tree.h"
+
+namespace ovl {
+namespace {
+
+constexpr std::string_view kFormatLine = "format 1";
+constexpr std::string_view kPublication = "publication ";
+constexpr std::string_view kExpire = "expire ";
+constexpr std::string_view kVersions = "versions ";
+constexpr std::string_view kFile = "fichier ";
+constexpr std::string_view kSignature = "signature ";
+
+struct PkeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+struct MdContextDeleter {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using MdContextPtr = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
+
+std::string Base64(const unsigned char* data, std::size_t size) {
+  std::string text(4 * ((size + 2) / 3), '\0');
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
+  text.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return text;
+}
+
+// Exactly the standard base64 of `N` bytes, as Base64 writes it. EVP_DecodeBlock alone skips blanks and
+// keeps the padding's zero bytes: the text is checked here and must read back to itself.
+template <std::size_t N>
+std::optional<std::array<unsigned char, N>> Unbase64(std::string_view text) {
+  if (text.size() != 4 * ((N + 2) / 3)) return std::nullopt;
+  const bool alphabet = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+  });
+  if (!alphabet) return std::nullopt;
+  std::array<unsigned char, 4 * ((N + 2) / 3)> decoded{};
+  const int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int>(text.size()));
+  if (length < static_cast<int>(N)) return std::nullopt;
+  std::array<unsigned char, N> bytes{};
+  std::copy_n(decoded.begin(), N, bytes.begin());
+  if (Base64(bytes.data(), N) != text) return std::nullopt;
+  return bytes;
+}
+
+PkeyPtr PrivateKey(const SecretKey& key) {
+  return PkeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
+}
+
+std::optional<IndexSignatureBytes> Sign(std::string_view bytes, const SecretKey& key) {
+  const PkeyPtr pkey = PrivateKey(key);
+  const MdContextPtr context(EVP_MD_CTX_new());
+  if (!pkey || !context) return std::nullopt;
+  IndexSignatureBytes signature{};
+  std::size_t length = signature.size();
+  if (EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+      EVP_DigestSign(context.get(), signature.data(), &length,
+                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1 ||
+      length != signature.size()) {
+    return std::nullopt;
+  }
+  return signature;
+}
+
+bool Verify(std::string_view bytes, const IndexSignature& signature) {
+  const PkeyPtr pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, signature.key.data(), signature.key.size()));
+  const MdContextPtr context(EVP_MD_CTX_new());
+  if (!pkey || !context) return false;
+  return EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
+         EVP_DigestVerify(context.get(), signature.signature.data(), signature.signature.size(),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1;
+}
+
+// Decimal digits without leading zeros (a lone "0" aside) that fit 64 bits.
+std::optional<std::uint64_t> ReadNumber(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ReadDigits(std::string_view text) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ", a real day and time of day.
+std::optional<std::int64_t> ReadIndexTime(std::string_view text) {
+  using namespace std::chrono;
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
+    return std::nullopt;
+  }
+  const auto y = ReadDigits(text.substr(0, 4));
+  const auto mo = ReadDigits(text.substr(5, 2));
+  const auto d = ReadDigits(text.substr(8, 2));
+  const auto h = ReadDigits(text.substr(11, 2));
+  const auto mi = ReadDigits(text.substr(14, 2));
+  const auto s = ReadDigits(text.substr(17, 2));
+  if (!y || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+  const year_month_day day{year{*y}, month{static_cast<unsigned>(*mo)},
+                           std::chrono::day{static_cast<unsigned>(*d)}};
+  if (!day.ok()) return std::nullopt;
+  return sys_days(day).time_since_epoch().count() * 86400 + *h * 3600 + *mi * 60 + *s;
+}
+
+std::string Escaped(std::string_view name) {
+  return Cp1252ToUtf8(HexEscaped(
+      name, [](unsigned char b) { return b >= 0x20 && b != 0x7F; }, "\\x"));
+}
+
+bool IsTreeFolder(std::string_view folder) {
+  return std::any_of(std::begin(kTreeFolders), std::end(kTreeFolders),
+                     [&](const char* known) { return folder == known; });
+}
+
+// One "fichier" line's content after its keyword; a French reason when it does not read.
+std::optional<IndexedFile> ReadFileLine(std::string_view rest, std::string& reason) {
+  const std::size_t sizeEnd = rest.find(' ');
+  const std::optional<std::uint64_t> size =
+      sizeEnd == std::string_view::npos ? std::nullopt : ReadNumber(rest.substr(0, sizeEnd));
+  if (!size) {
+    reason = "taille invalide";
+    return std::nullopt;
+  }
+  rest.remove_prefix(sizeEnd + 1);
+  const std::size_t sumEnd = rest.find(' ');
+  const std::optional<Sha256Digest> sum =
+      sumEnd == std::string_view::npos ? std::nullopt : ParseSha256Hex(rest.substr(0, sumEnd));
+  if (!sum) {
+    reason = "SHA-256 invalide (attendu : 64 chiffres hexadécimaux en minuscules)";
+    return std::nullopt;
+  }
+  const std::string_view path = rest.substr(sumEnd + 1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (!IsTreeFolder(folder)) {
+    reason = "« " + Escaped(path) + " » n'est pas dans liste_radio/, liste_radio/logo/ ou soft/";
+    return std::nullopt;
+  }
+  if (!IsSafeListedName(name)) {
+    reason = "nom de fichier refusé : « " + Escaped(name) + " »";
+    return std::nullopt;
+  }
+  return IndexedFile{std::string(folder), std::string(name), *size, *sum};
+}
+
+std::string Body(const SignedIndex& content) {
+  std::string text;
+  text += kFormatLine;
+  text += "\n";
+  text += std::string(kPublication) + std::to_string(content.publication) + "\n";
+  if (content.expires) text += std::string(kExpire) + FormatIndexTime(*content.expires) + "\n";
+  text += std::string(kVersions) + std::to_string(content.versionsSize) + " " +
+          Sha256Hex(content.versionsSha256) + "\n";
+  for (const IndexedFile& file : content.files) {
+    text += std::string(kFile) + std::to_string(file.size) + " " + Sha256Hex(file.sha256) + " " +
+            file.folder + file.name + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<PublicKey> ParsePublicKey(std::string_view base64) {
+  return Unbase64<32>(base64);
+}
+
+std::string FormatPublicKey(const PublicKey& key) {
+  return Base64(key.data(), key.size());
+}
+
+std::optional<SecretKey> GenerateSecretKey() {
+  const PkeyPtr pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+  SecretKey key;
+  std::size_t length = key.seed.size();
+  if (!pkey || EVP_PKEY_get_raw_private_key(pkey.get(), key.seed.data(), &length) != 1 ||
+      length != key.seed.size()) {
+    return std::nullopt;
+  }
+  return key;
+}
+
+std::optional<PublicKey> PublicKeyOf(const SecretKey& key) {
+  const PkeyPtr pkey = PrivateKey(key);
+  PublicKey publicKey{};
+  std::size_t length = publicKey.size();
+  if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), publicKey.data(), &length) != 1 ||
+      length != publicKey.size()) {
+    return std::nullopt;
+  }
+  return publicKey;
+}
+
+const IndexedFile* SignedIndex::Find(std::string_view folder, std::string_view name) const {
+  const auto found = std::find_if(files.begin(), files.end(), [&](const IndexedFile& file) {
+    return file.folder == folder && file.name == name;
+  });
+  return found == files.end() ? nullptr : &*found;
+}
+
+bool SignedIndex::BindsVersions(std::string_view versionsBytes) const {
+  if (versionsBytes.size() != versionsSize) return false;
+  const std::optional<Sha256Digest> sum = Sha256Of(versionsBytes);
+  return sum && *sum == versionsSha256;
+}
+
+IndexReading ReadSignedIndex(std::string_view text) {
+  SignedIndex index;
+  std::set<std::pair<std::string, std::string>> named;
+  // What the next line may be: the header lines in their order, then files, then only signatures.
+  enum class Next {
+    kFormat,
+    kPublication,
+    kExpireOrVersions,
+    kVersions,
+    kFileOrSignature,
+    kSignature
+  } next = Next::kFormat;
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  const auto fail = [&](const std::string& reason) {
+    return IndexReading{std::nullopt, "ligne " + std::to_string(lineNumber) + " : " + reason};
+  };
+  while (start < text.size()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return fail("la dernière ligne ne finit pas par un saut de ligne");
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t lineStart = start;
+    start = end + 1;
+    if (line.find('\r') != std::string_view::npos)
+      return fail("retour chariot (CR) : les lignes finissent par LF seul");
+
+    if (next == Next::kFormat) {
+      if (line != kFormatLine) return fail("attendu « format 1 »");
+      next = Next::kPublication;
+    } else if (next == Next::kPublication) {
+      const std::optional<std::uint64_t> number =
+          line.starts_with(kPublication) ? ReadNumber(line.substr(kPublication.size())) : std::nullopt;
+      if (!number || *number == 0) return fail("attendu « publication N » (N entier positif)");
+      index.publication = *number;
+      next = Next::kExpireOrVersions;
+    } else if (next == Next::kExpireOrVersions && line.starts_with(kExpire)) {
+      index.expires = ReadIndexTime(line.substr(kExpire.size()));
+      if (!index.expires) return fail("date d'expiration invalide (attendu AAAA-MM-JJTHH:MM:SSZ)");
+      next = Next::kVersions;
+    } else if (next == Next::kExpireOrVersions || next == Next::kVersions) {
+      if (!line.starts_with(kVersions)) return fail("attendu « versions TAILLE SHA256 »");
+      const std::string_view rest = line.substr(kVersions.size());
+      const std::size_t space = rest.find(' ');
+      const std::optional<std::uint64_t> size =
+          space == std::string_view::npos ? std::nullopt : ReadNumber(rest.substr(0, space));
+      const std::optional<Sha256Digest> sum =
+          space == std::string_view::npos ? std::nullopt : ParseSha256Hex(rest.substr(space + 1));
+      if (!size || !sum) return fail("attendu « versions TAILLE SHA256 »");
+      index.versionsSize = *size;
+      index.versionsSha256 = *sum;
+      next = Next::kFileOrSignature;
+    } else if (next == Next::kFileOrSignature && line.starts_with(kFile)) {
+      std::string reason;
+      std::optional<IndexedFile> file = ReadFileLine(line.substr(kFile.size()), reason);
+      if (!file) return fail(reason);
+      if (!named.emplace(file->folder, file->name).second) {
+        return fail("fichier nommé deux fois : " + Escaped(file->folder + file->name));
+      }
+      index.files.push_back(std::move(*file));
+    } else if (line.starts_with(kSignature)) {
+      if (next == Next::kFileOrSignature) index.signedBytes = std::string(text.substr(0, lineStart));
+      const std::string_view rest = line.substr(kSignature.size());
+      const std::size_t space = rest.find(' ');
+      const std::optional<PublicKey> key =
+          space == std::string_view::npos ? std::nullopt : ParsePublicKey(rest.substr(0, space));
+      const std::optional<IndexSignatureBytes> signature =
+          space == std::string_view::npos ? std::nullopt : Unbase64<64>(rest.substr(space + 1));
+      if (!key || !signature) return fail("attendu « signature CLE SIGNATURE » (base64 standard)");
+      index.signatures.push_back({*key, *signature});
+      next = Next::kSignature;
+    } else if (next == Next::kSignature) {
+      return fail("seules des lignes « signature » peuvent suivre la première signature");
+    } else {
+      return fail(
+          "ligne inattendue : attendu « fichier TAILLE SHA256 DOSSIER/NOM » ou « signature CLE SIGNATURE »");
+    }
+  }
+  if (next != Next::kFileOrSignature && next != Next::kSignature) {
+    ++lineNumber;
+    return fail("index incomplet");
+  }
+  if (index.signatures.empty()) index.signedBytes = std::string(text);
+  return IndexReading{std::move(index), {}};
+}
+
+IndexWriting WriteSignedIndex(const SignedIndex& content, const std::vector<SecretKey>& keys) {
+  if (keys.empty()) return {{}, "aucune clé pour signer l'index"};
+  if (content.expires && (*content.expires < 0 || *content.expires > 253402300799)) {
+    return {{}, "date d'expiration hors des années 1970 à 9999"};
+  }
+  std::string text = Body(content);
+  // The body must read back to the same content: what cannot be written in the format is refused here
+  // rather than signed.
+  const IndexReading reading = ReadSignedIndex(text);
+  if (!reading.index) return {{}, "index impossible à écrire : " + reading.problem};
+  if (reading.index->files.size() != content.files.size()) return {{}, "index impossible à écrire"};
+  for (const SecretKey& key : keys) {
+    const std::optional<PublicKey> publicKey = PublicKeyOf(key);
+    const std::optional<IndexSignatureBytes> signature = Sign(reading.index->signedBytes, key);
+    if (!publicKey || !signature) return {{}, "échec de la signature (libcrypto)"};
+    text += std::string(kSignature) + FormatPublicKey(*publicKey) + " " +
+            Base64(signature->data(), signature->size()) + "\n";
+  }
+  return {std::move(text), {}};
+}
+
+bool SignedByTrustedKey(const SignedIndex& index, const std::vector<PublicKey>& trusted) {
+  return std::any_of(index.signatures.begin(), index.signatures.end(), [&](const IndexSignature& signature) {
+    return std::find(trusted.begin(), trusted.end(), signature.key) != trusted.end() &&
+           Verify(index.signedBytes, signature);
+  });
+}
+
+bool HasExpired(const SignedIndex& index, std::int64_t now) {
+  return index.expires && now >= *index.expires;
+}
+
+std::string FormatIndexTime(std::int64_t moment) {
+  using namespace std::chrono;
+  const sys_seconds time{seconds{moment}};
+  const sys_days day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+IndexCheck CheckSignedIndex(std::string_view text, const std::vector<PublicKey>& trusted, std::int64_t now) {
+  IndexReading reading = ReadSignedIndex(text);
+  if (!reading.index) return {IndexFault::kMalformed, "index illisible, " + reading.problem, std::nullopt};
+  const SignedIndex& index = *reading.index;
+  if (!SignedByTrustedKey(index, trusted)) {
+    return {IndexFault::kNoTrustedSignature,
+            index.signatures.empty() ? "index sans signature"
+                                     : "aucune signature valide par une clé de confiance (" +
+                                           std::to_string(index.signatures.size()) + " signature" +
+                                           (index.signatures.size() > 1 ? "s" : "") + " examinée" +
+                                           (index.signatures.size() > 1 ? "s" : "") + ")",
+            std::nullopt};
+  }
+  if (HasExpired(index, now)) {
+    return {IndexFault::kExpired, "index expiré le " + FormatIndexTime(*index.expires), std::nullopt};
+  }
+  return {IndexFault::kNone, {}, std::move(reading.index)};
+}
+
+}  // namespace ovl
