@@ -1,4 +1,5 @@
 // ovlupdate: the update manager of Ondaleo.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,10 +10,12 @@
 #include "app/startup.h"
 #include "base/log.h"
 #include "base/version.h"
+#include "engine/run_guard.h"
 #include "net/http_client.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/termination_signals.h"
 #include "ui/terminal_front_end.h"
 #ifdef OVL_HAVE_QT
 #include "ui/qt/qt_front_end.h"
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
     return ovl::RunStartup(options, *dialogs);
   }
 #endif
+  // Ctrl-C or a SIGTERM is the terminal's way to cancel: the run under way is abandoned as a closed dialog
+  // abandons it (its download removed, the main program it stopped started again) and the exit status says
+  // "cancelled". Installed files are whole whenever it comes: each is put in place in one rename.
+  ovl::platform::HandleTerminationSignals([](int) {
+    ovl::AbandonRunsUnderWay();
+    std::cout << std::endl;
+    std::_Exit(ovl::kExitCancelled);
+  });
   ovl::TerminalFrontEnd terminal(std::cin, std::cout, {line->yes, ovl::platform::StandardOutputIsTerminal()});
   return ovl::RunStartup(options, terminal);
 }

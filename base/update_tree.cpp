@@ -17,8 +17,10 @@ bool IsSafeListedName(std::string_view name) {
 }
 
 bool IsTextFileName(std::string_view name) {
+  // By the extension alone: "x.txt.bin" is a binary whose name merely holds ".txt", and rewriting its line
+  // ends would corrupt it.
   const std::string lowered = LowerAnsi(name);
-  return lowered.find(".txt") != std::string::npos || lowered.find(".htm") != std::string::npos;
+  return lowered.ends_with(".txt") || lowered.ends_with(".htm") || lowered.ends_with(".html");
 }
 
 }  // namespace ovl

@@ -30,7 +30,7 @@ inline constexpr std::string_view kListingEnd = "</li>";
 bool IsSafeListedName(std::string_view name);
 
 // Whether the update manager installs a file of that name as text, giving it CR LF line ends when it has no
-// CR of its own: the Windows-1252 lower-cased name holds ".txt" or ".htm" anywhere.
+// CR of its own: the Windows-1252 lower-cased name ends with ".txt", ".htm" or ".html".
 bool IsTextFileName(std::string_view name);
 
 }  // namespace ovl

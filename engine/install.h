@@ -13,9 +13,11 @@ struct InstallRequest {
 };
 
 // "ovlupdate.exe" (any case) becomes htmlDir + "fichier_tmp.tmp"; any other file replaces the local file of
-// the same name without regard to case (keeping its spelling) or takes the server's spelling. Names holding
-// ".txt" or ".htm" without any CR get CR LF line ends. The destination is written to a temporary file in its
-// folder and renamed over the old one. Returns false (and leaves the old file) when it cannot be written.
+// the same name without regard to case (keeping its spelling) or takes the server's spelling. Names ending
+// with
+// ".txt", ".htm" or ".html" (IsTextFileName) without any CR get CR LF line ends. The destination is written
+// to a temporary file in its folder and renamed over the old one. Returns false (and leaves the old file)
+// when it cannot be written.
 bool InstallDownloadedFile(const InstallRequest& request);
 
 }  // namespace ovl

@@ -45,9 +45,10 @@ enum class RunStep { BuildingRadioPage };
 
 // Why the run could not go on. The run then ends in RunPhase::Failed.
 enum class RunErrorKind {
-  ListingFailed,  // a folder's listing did not arrive in time
-  FileFailed,     // a file failed after all its attempts
-  InstallFailed,  // a received file could not be put in place
+  ListingFailed,        // a folder's listing did not arrive in time
+  FileFailed,           // a file failed after all its attempts
+  InstallFailed,        // a received file could not be put in place
+  VersionsNotRecorded,  // the files are in place but the new versions (or the date) could not be written
 };
 struct RunError {
   RunErrorKind kind;

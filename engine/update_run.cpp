@@ -1,7 +1,7 @@
 #include "engine/update_run.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +15,7 @@
 #include "engine/radio_page.h"
 #include "net/download_worker.h"
 #include "net/url_escape.h"
+#include "platform/file_replace.h"
 #include "platform/process.h"
 #include "platform/windows.h"
 #include "records/profile_file.h"
@@ -27,13 +28,16 @@ constexpr int kListingSeconds = 10;
 constexpr const char* kMainWindowTitle = "Ondaleo";
 constexpr const char* kMainWindowClass = "OVLClass";
 
-// A listing checksum that reads as hexadecimal (any case, leading zeros allowed) is checked after a transfer.
-std::optional<std::uint32_t> ListedChecksum(const std::string& text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+// A value of the manifest as it can stand on one line of the versions record: a line feed is kept as the two
+// characters "\n" (as the comment shows them), a carriage return goes.
+std::string RecordValue(std::string value) {
+  std::erase(value, '\r');
+  ReplaceAll(value, "\n", "\\n");
+  return value;
+}
+
+int ClampedKo(std::int64_t ko) {
+  return static_cast<int>(std::clamp<std::int64_t>(ko, 0, INT_MAX));
 }
 
 }  // namespace
@@ -50,10 +54,23 @@ const VersionRecord& RunInputs::RecordOf(Item item) const {
 }
 
 UpdateRun::UpdateRun(RunInputs inputs, RunObserver& observer)
-    : inputs_(std::move(inputs)), observer_(observer), channel_(std::make_shared<UiChannel>()) {}
+    : inputs_(std::move(inputs)),
+      observer_(observer),
+      channel_(std::make_shared<UiChannel>()),
+      guard_(std::make_shared<RunGuard>(inputs_.settings.softwareDir)) {
+  RegisterRunGuard(guard_);
+}
 
 UpdateRun::~UpdateRun() {
   channel_->Close();
+  if (phase_ == RunPhase::Running) OVL_LOG("run abandoned while running");
+  guard_->Abandon();
+}
+
+Batch UpdateRun::BatchOf(State state) const {
+  if (state <= State::DownloadRadios) return Batch::Radios;
+  if (state <= State::DownloadLogos) return Batch::Logos;
+  return Batch::Software;
 }
 
 bool UpdateRun::IsSelected(State state) const {
@@ -94,9 +111,12 @@ void UpdateRun::Start(Selection selection) {
           ", radio list " + (selection_.radioList ? "selected" : "not selected") + ", server " +
           inputs_.offer.serverUrl);
 
+  ClearLeftOvers();
   const std::string& softwareDir = inputs_.settings.softwareDir;
-  mainProgramWasRunning_ = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
-  if (mainProgramWasRunning_) platform::StartProgram(softwareDir + kMainProgram, "-stop", softwareDir);
+  if (platform::WindowExists(kMainWindowTitle, kMainWindowClass)) {
+    guard_->MainProgramStopped();
+    platform::StartProgram(softwareDir + kMainProgram, "-stop", softwareDir);
+  }
   state_ = State::CompareRadios;
   AdvanceRun();
 }
@@ -150,6 +170,17 @@ void UpdateRun::AdvanceRun() {
   }
 }
 
+// Temporary files of earlier runs that were killed: the download, and the replacements' in every folder
+// the run writes. Only names of their own patterns go, never a file of the user's.
+void UpdateRun::ClearLeftOvers() const {
+  guard_->RemoveTemporaryDownload();
+  const Settings& settings = inputs_.settings;
+  for (const std::string& folder :
+       {settings.softwareDir, settings.htmlDir, settings.htmlDir + kLogoSubfolder}) {
+    platform::RemoveStaleReplacementFiles(folder);
+  }
+}
+
 bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string& remoteFolder) {
   std::optional<net::ServerListing> listing;
   observer_.RunBlocking([&] {
@@ -158,12 +189,20 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
                                        inputs_.access.timing.AttemptLimit(kListingSeconds));
   });
   if (!listing) {
-    OVL_LOG("listing " + remoteFolder + kListingScript + ": no answer in time");
+    OVL_LOG("listing " + remoteFolder + kListingScript + ": not received");
     observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }
   remote_ = std::move(*listing);
-  DownloadSelection selection = SelectDownloads(local_, remote_);
+  DownloadSelection selection = SelectDownloads(local_, remote_, BatchOf(state_));
+  if (!selection.unverifiable.empty()) {
+    // Installing it unchecked could install anything; leaving it out would report an incomplete update as
+    // done. Nothing of the batch is fetched: the run fails on that file.
+    OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " +
+            Cp1252ToUtf8(selection.unverifiable[0]) + " cannot be verified");
+    observer_.OnError({RunErrorKind::FileFailed, selection.unverifiable[0]});
+    return false;
+  }
   downloadList_ = std::move(selection.downloadList);
   fileCount_ = selection.fileCount;
   totalKo_ = selection.totalKo;
@@ -173,36 +212,33 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
 }
 
 void UpdateRun::ReportProgress(const std::string& fileName) const {
-  Batch batch = Batch::Software;
-  if (state_ <= State::DownloadRadios)
-    batch = Batch::Radios;
-  else if (state_ <= State::DownloadLogos)
-    batch = Batch::Logos;
-  observer_.OnProgress({batch, fileIndex_, fileCount_, doneKo_, totalKo_, fileName});
+  observer_.OnProgress(
+      {BatchOf(state_), fileIndex_, fileCount_, ClampedKo(doneKo_), ClampedKo(totalKo_), fileName});
 }
 
 void UpdateRun::StartFileDownload() {
   if (fileIndex_ == 0) doneKo_ = 0;
   currentFile_ = downloadList_[fileIndex_];
 
-  std::string sizeText;
+  // The selection let through only entries whose size and checksum read.
+  std::optional<std::uint64_t> size;
   for (int i = 0; i < remote_.Count(); ++i) {
     if (remote_.names[i] == currentFile_) {
-      sizeText = remote_.sizes[i];
-      currentChecksum_ = remote_.checksums[i];
+      size = ListedSize(remote_.sizes[i]);
+      currentChecksum_ = ListedChecksum(remote_.checksums[i]).value_or(0);
       break;
     }
   }
-  const std::optional<long long> size = ScanLeadingInt(sizeText);
-  currentFileKo_ = size ? static_cast<int>(*size / 1000) : 5;
+  currentFileKo_ = static_cast<std::int64_t>(size.value_or(0) / 1000);
   ReportProgress(currentFile_);
 
   net::FileTransfer transfer;
-  transfer.url = remoteFolder_ + net::EscapePathSegment(currentFile_);
+  transfer.url = net::FolderFileUrl(remoteFolder_, currentFile_);
   transfer.agent = inputs_.access.agent;
   transfer.destination = inputs_.settings.softwareDir + kTempDownload;
-  if (size && *size >= 0) transfer.listedSize = static_cast<std::uint64_t>(*size);
+  transfer.listedSize = size.value_or(0);
   transfer.stallLimit = inputs_.access.timing.transferStall;
+  transfer.cancel = guard_->TransferCancel();
 
   transferActive_ = true;
   std::weak_ptr<UiChannel> channel = channel_;
@@ -220,12 +256,10 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
     reason = result.reason;
     return false;
   }
-  if (const std::optional<std::uint32_t> listed = ListedChecksum(currentChecksum_)) {
-    const std::uint32_t actual = FileChecksum(inputs_.settings.softwareDir + kTempDownload);
-    if (actual != *listed) {
-      reason = "checksum " + ChecksumText(actual) + " instead of " + currentChecksum_;
-      return false;
-    }
+  const std::uint32_t actual = FileChecksum(inputs_.settings.softwareDir + kTempDownload);
+  if (actual != currentChecksum_) {
+    reason = "checksum " + ChecksumText(actual) + " instead of " + ChecksumText(currentChecksum_);
+    return false;
   }
   return true;
 }
@@ -277,30 +311,41 @@ void UpdateRun::OnFileDownloaded() {
   AdvanceRun();
 }
 
-void UpdateRun::CompleteRun() {
+// The date of this update in the settings, then each item's version, date and comment in one replacement of
+// the versions record, so that a kill never leaves a new version beside an old comment. False at the first
+// write that fails.
+bool UpdateRun::RecordCompletion() {
   Settings& settings = inputs_.settings;
   settings.lastUpdateTime = platform::Now();
-  WriteLastUpdate(settings, kSettingsFile);
+  if (!WriteLastUpdate(settings, kSettingsFile)) return false;
 
   const std::string versionsPath = settings.softwareDir + kVersionsFile;
   const auto record = [&](const char* section, const VersionRecord& remote) {
-    // A line break would end the value's line in the file: it is kept as the two characters "\n".
-    std::string comment = remote.comment;
-    ReplaceAll(comment, "\n", "\\n");
-    WriteProfileString(versionsPath, section, "Version", remote.version);
-    WriteProfileString(versionsPath, section, "Date", remote.date);
-    WriteProfileString(versionsPath, section, "Comment", comment);
+    return WriteProfileStrings(versionsPath, section,
+                               {{"Version", RecordValue(remote.version)},
+                                {"Date", RecordValue(remote.date)},
+                                {"Comment", RecordValue(remote.comment)}});
   };
-  if (selection_.software) record(kSoftwareSection, inputs_.offer.software);
-  if (selection_.radioList) record(kRadioListSection, inputs_.offer.radioList);
+  if (selection_.software && !record(kSoftwareSection, inputs_.offer.software)) return false;
+  if (selection_.radioList && !record(kRadioListSection, inputs_.offer.radioList)) return false;
+  return true;
+}
 
-  if (mainProgramWasRunning_)
-    platform::StartProgram(settings.softwareDir + kMainProgram, "", settings.softwareDir);
+void UpdateRun::CompleteRun() {
+  if (!RecordCompletion()) {
+    OVL_LOG("the new versions could not be recorded");
+    Fail({RunErrorKind::VersionsNotRecorded, {}});
+    EndAfterFailure();
+    return;
+  }
+  guard_->RestartMainProgram();
   SetPhase(RunPhase::Finished);
   OVL_LOG("run complete");
 }
 
 void UpdateRun::EndAfterFailure() {
+  // A partial download is of no use to a later run, which fetches the file again.
+  guard_->RemoveTemporaryDownload();
   SetPhase(RunPhase::Failed);
   OVL_LOG("run failed");
 }

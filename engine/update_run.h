@@ -2,12 +2,14 @@
 // owner's thread, driven by the start and by the outcome of each file transfer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/folder_scan.h"
 #include "engine/front_end.h"
+#include "engine/run_guard.h"
 #include "engine/timing.h"
 #include "engine/ui_channel.h"
 #include "engine/update_check.h"
@@ -31,7 +33,9 @@ struct RunInputs {
 class UpdateRun {
  public:
   UpdateRun(RunInputs inputs, RunObserver& observer);
-  // Closes the channel: a transfer that ends later never touches this run.
+  // Closes the channel: a transfer that ends later never touches this run. A run left before it completed
+  // (while running, or after a failure) stops its transfer, removes its temporary download and starts the
+  // main program again when it stopped it.
   ~UpdateRun();
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
@@ -64,13 +68,16 @@ class UpdateRun {
   bool IsSelected(State state) const;
   std::string LocalFolderOf(State state) const;
   std::string RemoteFolderOf(State state) const;
+  Batch BatchOf(State state) const;
   bool CompareFolder(const std::string& localFolder, const std::string& remoteFolder);
+  void ClearLeftOvers() const;
   void StartFileDownload();
   void OnTransferEnded(const net::TransferResult& result);
   bool VerifyDownload(const net::TransferResult& result, std::string& reason) const;
   void OnDownloadFailed();
   void OnFileDownloaded();
   void CompleteRun();
+  bool RecordCompletion();
   void Fail(const RunError& error);
   void EndAfterFailure();
   void SetPhase(RunPhase phase);
@@ -80,23 +87,24 @@ class UpdateRun {
   RunInputs inputs_;
   RunObserver& observer_;
   std::shared_ptr<UiChannel> channel_;
+  std::shared_ptr<RunGuard> guard_;
 
   RunPhase phase_ = RunPhase::Choosing;
   State state_ = State::Failed;
   Selection selection_;
   int fileCount_ = 0;
-  int totalKo_ = 0;
-  int doneKo_ = 0;
-  int currentFileKo_ = 0;
+  // Sizes come from the server: 64 bits, so that no listed size overflows them.
+  std::int64_t totalKo_ = 0;
+  std::int64_t doneKo_ = 0;
+  std::int64_t currentFileKo_ = 0;
   int fileIndex_ = 0;
   LocalListing local_;
   std::vector<std::string> downloadList_;
   net::ServerListing remote_;
-  bool mainProgramWasRunning_ = false;
   std::string localFolder_;
   std::string remoteFolder_;
   std::string currentFile_;
-  std::string currentChecksum_;  // the listing's checksum text of currentFile_
+  std::uint32_t currentChecksum_ = 0;  // the listing's checksum of currentFile_
   int retryCount_ = 0;
   bool transferActive_ = false;
 };

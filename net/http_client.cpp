@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -11,18 +12,12 @@
 #include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
+#include "platform/file_replace.h"
 
 namespace ovl::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The program's smallest file: a shorter body is an error page or a cut transfer, never a real file.
-constexpr std::uint64_t kMinFileBytes = 10;
-
-bool HasScheme(std::string_view url) {
-  return url.find("://") != std::string_view::npos;
-}
 
 // The agent goes into a header line: a line break in it would start a header of its own.
 std::string AgentLine(const std::string& agent) {
@@ -74,6 +69,7 @@ struct HeaderList {
 struct Exchange {
   const CancelFlag* cancel = nullptr;
   std::chrono::milliseconds stallLimit{0};  // 0: no limit of its own
+  std::chrono::seconds lowSpeedWindow{kPageLowSpeedWindow};
   // Takes each piece of the body; false stops the transfer, with `reason` set.
   std::function<bool(std::string_view piece)> sink;
 
@@ -142,6 +138,9 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+  // Counted from the request on, so a drip in the headers is caught as well as one in the body.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.lowSpeedWindow.count()));
 
   exchange.lastByte = Clock::now();
   const CURLcode code = curl_easy_perform(curl);
@@ -189,10 +188,14 @@ Outcome ReadLocal(const std::string& path, Exchange& exchange) {
 }
 
 Outcome Fetch(const std::string& url, const std::string& agent, Exchange& exchange) {
-  return HasScheme(url) ? Get(url, agent, exchange) : ReadLocal(url, exchange);
+  return IsLocalAddress(url) ? ReadLocal(url, exchange) : Get(url, agent, exchange);
 }
 
 }  // namespace
+
+bool IsLocalAddress(std::string_view url) {
+  return url.find("://") == std::string_view::npos;
+}
 
 void GlobalInit() {
   static std::once_flag once;
@@ -219,11 +222,16 @@ std::string NormaliseLines(std::string_view body) {
 }
 
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel) {
-  return FetchTextPage(url, agent, cancel, kMaxTextAnswer);
+  return FetchText(url, agent, cancel).value_or(std::string());
 }
 
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
                           std::size_t maxBytes) {
+  return FetchText(url, agent, cancel, maxBytes).value_or(std::string());
+}
+
+std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
+                                     const CancelFlag& cancel, std::size_t maxBytes) {
   GlobalInit();
   std::string body;
   Exchange exchange;
@@ -239,7 +247,7 @@ std::string FetchTextPage(const std::string& url, const std::string& agent, cons
   const Outcome outcome = Fetch(url, agent, exchange);
   if (!outcome.ok) {
     OVL_LOG("GET " + ForLog(url) + ": failed (" + outcome.reason + ")");
-    return {};
+    return std::nullopt;
   }
   OVL_LOG("GET " + ForLog(url) + ": status " + std::to_string(outcome.status) + ", " +
           std::to_string(body.size()) + " bytes");
@@ -252,15 +260,25 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   // Opened at the first byte, so that an error status leaves the destination as it was.
   FilePtr file;
   bool writeFailed = false;
+  const std::uint64_t bound = transfer.listedSize.value_or(kMaxUnlistedFileBytes);
   Exchange exchange;
+  exchange.cancel = transfer.cancel.get();
   exchange.stallLimit = transfer.stallLimit;
+  exchange.lowSpeedWindow =
+      std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(transfer.stallLimit));
   exchange.sink = [&](std::string_view piece) {
-    if (transfer.listedSize && piece.size() > *transfer.listedSize - result.bytes) {
-      exchange.reason = "body larger than the listed " + std::to_string(*transfer.listedSize) + " bytes";
+    if (exchange.cancel != nullptr && exchange.cancel->load()) {
+      exchange.reason = "abandoned";
+      return false;
+    }
+    if (piece.size() > bound - result.bytes) {
+      exchange.reason = transfer.listedSize
+                            ? "body larger than the listed " + std::to_string(bound) + " bytes"
+                            : "body without listed size over " + std::to_string(bound) + " bytes";
       return false;
     }
     if (!file) {
-      file.reset(std::fopen(transfer.destination.c_str(), "wb"));
+      file.reset(platform::CreateFreshFile(transfer.destination));
       if (!file) {
         exchange.reason = "cannot create " + ForLog(transfer.destination);
         return false;
@@ -276,15 +294,16 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   };
 
   const Outcome outcome = Fetch(transfer.url, transfer.agent, exchange);
-  if (!file && outcome.ok) file.reset(std::fopen(transfer.destination.c_str(), "wb"));  // empty body
+  if (!file && outcome.ok) {  // an empty body
+    file.reset(platform::CreateFreshFile(transfer.destination));
+    writeFailed = !file;
+  }
   const bool closed = !file || (std::fflush(file.get()) == 0 && std::fclose(file.release()) == 0);
 
   if (!outcome.ok) {
     result.reason = outcome.reason;
   } else if (writeFailed || !closed) {
     result.reason = "write error on " + ForLog(transfer.destination);
-  } else if (result.bytes < kMinFileBytes) {
-    result.reason = "only " + std::to_string(result.bytes) + " bytes";
   } else {
     result.complete = true;
   }

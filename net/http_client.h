@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,18 +16,33 @@ using CancelFlag = std::atomic<bool>;
 
 // Answers larger than this are refused: a manifest or a listing is a few kilobytes.
 inline constexpr std::size_t kMaxTextAnswer = 64u * 1024 * 1024;
+// A body without a listed size is cut off past this: no body is ever without bound.
+inline constexpr std::uint64_t kMaxUnlistedFileBytes = 4ull * 1024 * 1024 * 1024;
+// Every HTTP exchange, headers included, fails when fewer than this many bytes a second arrive on average
+// over its slow-transfer window: a server dripping a byte now and then cannot hold a worker for ever. No
+// honest link is that slow.
+inline constexpr long kLowSpeedFloor = 100;
+// The window of that average for page fetches; a file transfer uses its stall limit (at least a second).
+inline constexpr std::chrono::seconds kPageLowSpeedWindow{30};
 
 // Once per process, before any worker thread starts.
 void GlobalInit();
+
+// Whether an address is a local path (no "scheme://"): it is opened as a file, never sent to libcurl.
+bool IsLocalAddress(std::string_view url);
 
 // Every line of `body` with its carriage returns dropped and its line feed replaced by CR LF; a last line
 // without line feed gets one too, an empty body stays empty.
 std::string NormaliseLines(std::string_view body);
 
 // Reads a text page. An address with "scheme://" (any case) goes to libcurl with no-cache headers and the
-// given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or empty when
-// it could not be opened, the status was 400 or more, the answer was over kMaxTextAnswer, or `cancel` was
-// set.
+// given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or nothing
+// when no answer was received: it could not be opened, the status was 400 or more, the answer was over
+// `maxBytes`, the transfer broke off, or `cancel` was set. An answer with no byte is an empty text.
+std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
+                                     const CancelFlag& cancel, std::size_t maxBytes = kMaxTextAnswer);
+
+// FetchText with an empty text for no answer, for readers to whom both mean "nothing there".
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel);
 // The same with another size limit (tests use a small one).
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
@@ -35,9 +51,10 @@ std::string FetchTextPage(const std::string& url, const std::string& agent, cons
 struct FileTransfer {
   std::string url;
   std::string agent;
-  std::string destination;                  // created or truncated; receives the body as it arrives
-  std::optional<std::uint64_t> listedSize;  // a body larger than this is cut off as a failure
+  std::string destination;                  // created anew (never through a link); receives the body
+  std::optional<std::uint64_t> listedSize;  // a body larger than this (or kMaxUnlistedFileBytes) fails
   std::chrono::milliseconds stallLimit{30000};
+  std::shared_ptr<const CancelFlag> cancel;  // when set, the transfer stops and writes no more
 };
 
 struct TransferResult {
@@ -47,7 +64,9 @@ struct TransferResult {
 };
 
 // Streams one file to `destination`. Failures: not opened, status >= 400, a read or write error, a body
-// shorter than its Content-Length, longer than listedSize, or no byte for stallLimit.
+// shorter than its Content-Length, longer than listedSize, no byte for stallLimit, an average below
+// kLowSpeedFloor over the stall limit, or a cancel. Whether the bytes are the right ones is for the caller's
+// checksum to say: a body of any length, empty included, can be complete.
 TransferResult TransferFile(const FileTransfer& transfer);
 
 }  // namespace ovl::net

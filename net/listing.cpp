@@ -42,7 +42,7 @@ class MarkerCursor {
 // entry's own "<li>"), then the text up to and including the first "</li>" goes, or only four bytes when no
 // "</li>" is left. The remaining text is always a suffix of the answer, so it is a start offset here, and
 // every search is a marker cursor over the answer lowered once.
-ServerListing ParseListing(std::string_view answer) {
+std::optional<ServerListing> ReadListing(std::string_view answer) {
   const std::string lowered = LowerAnsi(answer);
   MarkerCursor entryStart(lowered, kListingStart);
   MarkerCursor nameEnd(lowered, kListingSizeMark);
@@ -59,6 +59,11 @@ ServerListing ParseListing(std::string_view answer) {
     const std::size_t stop = end.NextFrom(from);
     return stop == kNone ? std::string() : std::string(answer.substr(from, stop - from));
   };
+
+  // What the entries may take: the bytes of their three values and of the three strings holding them.
+  constexpr std::size_t kEntryOverhead = 3 * sizeof(std::string);
+  const std::size_t budget = kListingMemoryPerAnswerByte * answer.size() + 64 * kEntryOverhead;
+  std::size_t spent = 0;
 
   ServerListing listing;
   std::size_t rest = 0;  // where the remaining text begins
@@ -84,6 +89,13 @@ ServerListing ParseListing(std::string_view answer) {
       repeats = (firstMarker - rest) / 4 + 1;
       rest += 4 * repeats;
     }
+    const std::size_t cost = kEntryOverhead + name.size() + sizeText.size() + sumText.size();
+    if (repeats > (budget - spent) / cost) {
+      OVL_LOG("listing refused: its entries would take more than " + std::to_string(budget) +
+              " bytes for an answer of " + std::to_string(answer.size()));
+      return std::nullopt;
+    }
+    spent += repeats * cost;
     listing.names.insert(listing.names.end(), repeats, name);
     listing.sizes.insert(listing.sizes.end(), repeats, sizeText);
     listing.checksums.insert(listing.checksums.end(), repeats, sumText);
@@ -91,18 +103,29 @@ ServerListing ParseListing(std::string_view answer) {
   return listing;
 }
 
+ServerListing ParseListing(std::string_view answer) {
+  return ReadListing(answer).value_or(ServerListing());
+}
+
 std::optional<ServerListing> ListServerDirectory(const std::string& folderUrl, const std::string& agent,
                                                  std::chrono::milliseconds limit) {
   const std::string url = folderUrl + kListingScript;
   // The attempts get their own copies: an abandoned one may outlive this call.
-  auto answer = RunTimedAttempts(
-      [url, agent](const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); }, limit);
-  if (!answer) {
+  const TimedAnswer answer = RunTimedAttempts(
+      [url, agent](const CancelFlag& cancel) { return FetchText(url, agent, cancel); }, limit);
+  if (!answer.inTime) {
     OVL_LOG("listing " + Cp1252ToUtf8(url) + ": no answer in time");
     return std::nullopt;
   }
-  ServerListing listing = ParseListing(*answer);
-  OVL_LOG("listing " + Cp1252ToUtf8(url) + ": " + std::to_string(listing.Count()) + " entries");
+  // An error page or a broken connection is no evidence that the folder is empty.
+  if (!answer.text) {
+    OVL_LOG("listing " + Cp1252ToUtf8(url) + ": not received");
+    return std::nullopt;
+  }
+  std::optional<ServerListing> listing = ReadListing(*answer.text);
+  if (listing) {
+    OVL_LOG("listing " + Cp1252ToUtf8(url) + ": " + std::to_string(listing->Count()) + " entries");
+  }
   return listing;
 }
 

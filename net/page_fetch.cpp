@@ -7,8 +7,10 @@ namespace ovl::net {
 std::optional<std::string> FetchPage(const std::string& url, const std::string& agent,
                                      std::chrono::milliseconds limit) {
   // The attempts get their own copies: an abandoned one may outlive this call.
-  return RunTimedAttempts(
-      [url, agent](const CancelFlag& cancel) { return FetchTextPage(url, agent, cancel); }, limit);
+  TimedAnswer answer = RunTimedAttempts(
+      [url, agent](const CancelFlag& cancel) { return FetchText(url, agent, cancel); }, limit);
+  if (!answer.inTime) return std::nullopt;
+  return std::move(answer.text).value_or(std::string());
 }
 
 }  // namespace ovl::net

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "net/http_client.h"
+
 namespace ovl::net {
 
 std::string EscapePathSegment(std::string_view name) {
@@ -11,6 +13,10 @@ std::string EscapePathSegment(std::string_view name) {
   const std::unique_ptr<char, decltype(&curl_free)> escaped(
       curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size())), &curl_free);
   return escaped ? std::string(escaped.get()) : std::string();
+}
+
+std::string FolderFileUrl(const std::string& folderUrl, std::string_view name) {
+  return folderUrl + (IsLocalAddress(folderUrl) ? std::string(name) : EscapePathSegment(name));
 }
 
 }  // namespace ovl::net

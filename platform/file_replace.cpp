@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/log.h"
 #include "base/text_utils.h"
 
 namespace ovl::platform {
@@ -39,6 +41,30 @@ mode_t TargetMode(const std::string& path) {
   return 0644;
 }
 
+// The file a write to `path` must replace: the final target when `path` is a symbolic link (so that whoever
+// reads the link sees the new content and the link stays), `path` itself otherwise or when the link leads
+// nowhere.
+std::string FinalPath(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return path;
+  return target.string();
+}
+
+// Why an existing file must not be replaced, or empty. A file without any write permission bit was made
+// read-only on purpose (even for root, who could write it anyway); one this process may not write belongs to
+// someone else.
+std::string ReadOnlyReason(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "the file is read-only";
+  if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+    return std::string("the file cannot be written: ") + std::strerror(errno);
+  return {};
+}
+
 // After the rename, the folder's entry itself must reach the disk for the new content to survive a crash.
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -49,7 +75,12 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer) {
+bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer) {
+  const std::string path = FinalPath(written);
+  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+    OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
+    return false;
+  }
   const SplitPath parts = Split(path);
   if (parts.name.empty()) return false;
   std::string tempPath = parts.folder + "." + parts.name.substr(0, kMaxTempBaseLength) + "." +
@@ -121,6 +152,32 @@ bool IsReplacementTempName(std::string_view name) {
 
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::FILE* CreateFreshFile(const std::string& path) {
+  // A link planted here is removed, not followed; O_EXCL then refuses anything that appears in between.
+  if (!RemoveFile(path)) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+int RemoveStaleReplacementFiles(const std::string& folder) {
+  int removed = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (!IsReplacementTempName(name) || !it->is_regular_file(typeError) || it->is_symlink(typeError))
+      continue;
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+      OVL_LOG("removed the left-over temporary file " + Cp1252ToUtf8(folder + name));
+    }
+  }
+  return removed;
 }
 
 }  // namespace ovl::platform

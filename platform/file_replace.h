@@ -10,7 +10,9 @@
 namespace ovl::platform {
 
 // Writes `content` to a temporary file in the folder of `path`, flushes it to disk and renames it over
-// `path`.
+// `path`. A `path` that is a symbolic link is written through: the link's final target is replaced and the
+// link stays. A file the user made read-only (no write permission bit, or one this process may not write) is
+// not replaced: false, with the reason on the log.
 bool WriteFileReplacing(const std::string& path, std::string_view content);
 // The same, with the content produced by `writer` into the temporary file; false from the writer aborts.
 bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer);
@@ -27,5 +29,13 @@ bool IsReplacementTempName(std::string_view name);
 
 // Removes a file; a missing file is no error.
 bool RemoveFile(const std::string& path);
+
+// Creates `path` as a new, empty regular file for writing, whatever stood there before (a file, or a link,
+// which is removed and never followed). Nothing when it cannot be created (a folder stands there...).
+std::FILE* CreateFreshFile(const std::string& path);
+
+// Removes the regular files of `folder` that are temporary files of replacements (IsReplacementTempName),
+// left behind by a run that was killed; returns how many. Nothing else of the folder is touched.
+int RemoveStaleReplacementFiles(const std::string& folder);
 
 }  // namespace ovl::platform

@@ -156,15 +156,28 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+  return WriteProfileStrings(path, section, {{std::string(key), std::string(value)}});
+}
+
+bool WriteProfileStrings(const std::string& path, std::string_view section, const ProfileValues& values) {
+  std::string shown;
+  for (const auto& [key, value] : values) {
+    shown += (shown.empty() ? "" : ", ") + key + "=" + Cp1252ToUtf8(value);
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      OVL_LOG("not written [" + std::string(section) + "] " + key + " in " + path +
+              ": the value holds a line break");
+      return false;
+    }
+  }
   bool exists = false;
-  const std::optional<std::string> text = ReadAll(path, exists);
+  std::optional<std::string> text = ReadAll(path, exists);
   if (!text) {
     OVL_LOG("cannot read " + path + ": not written");
     return false;
   }
-  const bool written = platform::WriteFileReplacing(path, ProfileWrite(*text, section, key, value));
-  OVL_LOG((written ? "wrote [" : "could not write [") + std::string(section) + "] " + std::string(key) + "=" +
-          Cp1252ToUtf8(value) + " in " + path);
+  for (const auto& [key, value] : values) *text = ProfileWrite(*text, section, key, value);
+  const bool written = platform::WriteFileReplacing(path, *text);
+  OVL_LOG((written ? "wrote [" : "could not write [") + std::string(section) + "] " + shown + " in " + path);
   return written;
 }
 

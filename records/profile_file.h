@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ovl {
 
@@ -20,8 +22,15 @@ std::string ProfileWrite(std::string_view text, std::string_view section, std::s
 
 std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key);
 // Writes by a temporary file and a rename. False when an existing file cannot be read or the file cannot be
-// written; the file is then left as it was.
+// written, or when the value holds a line break (CR or LF), which would end its line and start a line of its
+// own in the file; the file is then left as it was.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+using ProfileValues = std::vector<std::pair<std::string, std::string>>;  // key, value
+// Sets every key of `values` in `section`, in order, in one replacement of the file: a crash leaves all of
+// them written or none. The same failures as WriteProfileString; nothing is written when one value holds a
+// line break.
+bool WriteProfileStrings(const std::string& path, std::string_view section, const ProfileValues& values);
 
 }  // namespace ovl

@@ -45,9 +45,8 @@ bool ReadSettings(Settings& state, const std::string& fileName) {
 }
 
 bool WriteLastUpdate(const Settings& state, const std::string& fileName) {
-  WriteProfileString(state.softwareDir + fileName, kSettingsSection, "Derniere Update",
-                     FormatSettingsDate(state.lastUpdateTime));
-  return true;
+  return WriteProfileString(state.softwareDir + fileName, kSettingsSection, "Derniere Update",
+                            FormatSettingsDate(state.lastUpdateTime));
 }
 
 }  // namespace ovl

@@ -22,7 +22,8 @@ struct Settings {
 // defaults where a key is missing. False when the file does not exist.
 bool ReadSettings(Settings& settings, const std::string& fileName);
 
-// Writes lastUpdateTime as "Derniere Update" (DD/MM/YY), keeping every other byte of the file.
+// Writes lastUpdateTime as "Derniere Update" (DD/MM/YY), keeping every other byte of the file. False when it
+// could not be written.
 bool WriteLastUpdate(const Settings& settings, const std::string& fileName);
 
 }  // namespace ovl

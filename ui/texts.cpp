@@ -66,6 +66,11 @@ std::string ErrorText(const RunError& error) {
              error.fileName + "\nRecommencez ult\xE8rieurement.";
     case RunErrorKind::InstallFailed:
       return "Impossible d'installer le fichier " + error.fileName;
+    case RunErrorKind::VersionsNotRecorded:
+      return "Les fichiers sont install\xE9s mais la mise \xE0 jour n'a pas pu \xEA"
+             "tre enregistr\xE9"
+             "e (versions.txt, Ondaleo.ini).\nV\xE9rifiez que ces fichiers sont accessibles en \xE9"
+             "criture, puis recommencez.";
   }
   return kRunFailed;
 }

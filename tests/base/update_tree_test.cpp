@@ -34,14 +34,16 @@ TEST(UpdateTreeTest, SafeAndUnsafeListedNames) {
 }
 
 TEST(UpdateTreeTest, TextFileNames) {
-  // Anywhere in the name, not only at its end; accented capitals do not disturb the lower-casing.
+  // By the extension only; accented capitals do not disturb the lower-casing.
   const struct {
     std::string name;
     bool text;
   } cases[] = {
-      {"Lisez-moi.txt", true}, {"LISEZ-MOI.TXT", true}, {"radio.htm", true}, {"radio.HTML", true},
-      {"\xC9TOILE.Htm", true}, {"notes.txt.bak", true}, {"a.htmx", true},    {".htm", true},
-      {"Ondaleo.exe", false},  {"logo.png", false},     {"txt", false},      {"a_txt", false},
+      {"Lisez-moi.txt", true}, {"LISEZ-MOI.TXT", true}, {"radio.htm", true},
+      {"radio.HTML", true},    {"\xC9TOILE.Htm", true}, {"notes.txt.bak", false},
+      {"a.htmx", false},       {".htm", true},          {"x.txt.bin", false},
+      {"page.html.gz", false}, {"a.HTM", true},         {"Ondaleo.exe", false},
+      {"logo.png", false},     {"txt", false},          {"a_txt", false},
       {"a.tx", false},         {"a.ht", false},         {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsTextFileName(c.name), c.text) << c.name;

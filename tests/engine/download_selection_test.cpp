@@ -42,7 +42,7 @@ TEST(DownloadSelectionTest, SelectsMissingOrDifferentFiles) {
     LocalListing local;
     net::ServerListing remote;
     Names selected;
-    int totalKo;
+    std::int64_t totalKo;
   } cases[] = {
       {"missing local folder: all but version.txt and haut.htm, in listing order",
        Local({}),
@@ -67,12 +67,11 @@ TEST(DownloadSelectionTest, SelectsMissingOrDifferentFiles) {
        Remote({{"a", "0", "CBF43926"}, {"b", "0", "06b9df6f"}}),
        {"a", "b"},
        0},
-      {"size texts",
+      {"size texts: a number, its leading number",
        Local({}),
-       Remote(
-           {{"a", "12345", "1"}, {"b", "999", "1"}, {"c", "abc", "1"}, {"d", "-2500", "1"}, {"e", "", "1"}}),
-       {"a", "b", "c", "d", "e"},
-       10},
+       Remote({{"a", "12345", "1"}, {"b", "999", "1"}, {"c", "2000 octets", "1"}, {"d", " 3000", "1"}}),
+       {"a", "b", "c", "d"},
+       17},
       {"duplicate server names are each looked at",
        Local({{"x", "1"}}),
        Remote({{"x", "1000", "2"}, {"X", "1000", "2"}, {"y", "1000", "1"}, {"y", "1000", "1"}}),
@@ -85,26 +84,93 @@ TEST(DownloadSelectionTest, SelectsMissingOrDifferentFiles) {
        0},
   };
   for (const auto& c : cases) {
-    const DownloadSelection selection = SelectDownloads(c.local, c.remote);
+    const DownloadSelection selection = SelectDownloads(c.local, c.remote, Batch::Radios);
     EXPECT_EQ(selection.downloadList, c.selected) << c.what;
+    EXPECT_TRUE(selection.unverifiable.empty()) << c.what;
     EXPECT_EQ(selection.fileCount, static_cast<int>(c.selected.size())) << c.what;
     EXPECT_EQ(selection.totalKo, c.totalKo) << c.what;
   }
 }
 
 TEST(DownloadSelectionTest, HugeSizesDoNotOverflowTheTotal) {
-  const DownloadSelection selection =
-      SelectDownloads(Local({}), Remote({{"a", "99999999999999", "1"}, {"b", "99999999999999", "1"}}));
-  EXPECT_EQ(selection.fileCount, 2);
-  EXPECT_GT(selection.totalKo, 0);
+  const DownloadSelection selection = SelectDownloads(
+      Local({}),
+      Remote({{"a", "2147483647000", "1"}, {"b", "2147483647000", "1"}, {"c", "99999999999999", "1"}}),
+      Batch::Software);
+  EXPECT_EQ(selection.fileCount, 3);
+  EXPECT_EQ(selection.totalKo, 2 * 2147483647LL + 99999999999LL);
+}
+
+// A size that gives no bound or a checksum that checks nothing: such a body could be anything, of any length.
+TEST(DownloadSelectionTest, EntriesThatCannotBeVerifiedAreNeverDownloaded) {
+  const struct {
+    const char* what;
+    Entry entry;
+  } cases[] = {
+      {"size without number", {"a", "abc", "1"}},
+      {"negative size", {"a", "-2500", "1"}},
+      {"empty size", {"a", "", "1"}},
+      {"size marker missing", {"a", "Introuvable", "1"}},
+      {"checksum not hexadecimal", {"a", "10", "xyz"}},
+      {"checksum with a sign", {"a", "10", "-1"}},
+      {"empty checksum", {"a", "10", ""}},
+      {"checksum of nine digits", {"a", "10", "123456789"}},
+  };
+  for (const auto& c : cases) {
+    const DownloadSelection selection =
+        SelectDownloads(Local({}), Remote({c.entry, {"b", "10", "ABCDEF01"}}), Batch::Logos);
+    EXPECT_EQ(selection.downloadList, Names{"b"}) << c.what;
+    EXPECT_EQ(selection.unverifiable, Names{"a"}) << c.what;
+    EXPECT_EQ(selection.totalKo, 0) << c.what;
+  }
+  // An entry that is up to date needs no check.
+  EXPECT_TRUE(SelectDownloads(Local({{"a", "xyz"}}), Remote({{"a", "abc", "xyz"}}), Batch::Logos)
+                  .unverifiable.empty());
+}
+
+TEST(DownloadSelectionTest, ListedSizesAndChecksumsRead) {
+  EXPECT_EQ(ListedSize("0"), 0u);
+  EXPECT_EQ(ListedSize("2147483647000"), 2147483647000u);
+  EXPECT_EQ(ListedSize("-1"), std::nullopt);
+  EXPECT_EQ(ListedSize("x1"), std::nullopt);
+  EXPECT_EQ(ListedChecksum("0"), 0u);
+  EXPECT_EQ(ListedChecksum("CBF43926"), 0xCBF43926u);
+  EXPECT_EQ(ListedChecksum("06b9df6f"), 0x06b9df6fu);
+  EXPECT_EQ(ListedChecksum("fffffffff"), std::nullopt);
+  EXPECT_EQ(ListedChecksum("0x1"), std::nullopt);
+  EXPECT_EQ(ListedChecksum("1 "), std::nullopt);
+}
+
+// What the update manager owns is never taken from a listing, in any letter case; the new update manager
+// comes from the software folder only.
+TEST(DownloadSelectionTest, TheUpdatersOwnFilesAreNeverSelected) {
+  const struct {
+    std::string name;
+    bool radios, logos, software;  // selected in that batch
+  } cases[] = {
+      {"versions.txt", false, false, false},     {"VERSIONS.TXT", false, false, false},
+      {"Ondaleo.ini", false, false, false},      {"ondaleo.INI", false, false, false},
+      {"temp.tmp", false, false, false},         {"Temp.TMP", false, false, false},
+      {"fichier_tmp.tmp", false, false, false},  {"FICHIER_TMP.tmp", false, false, false},
+      {"haut.htm", false, false, false},         {"version.txt", false, false, false},
+      {".haut.htm.a1B2c3", false, false, false}, {"ovlupdate.exe", false, false, true},
+      {"OVLUpdate.exe", false, false, true},     {"Ondaleo.exe", true, true, true},
+      {"versions.txt.bak", true, true, true},    {"ondaleo.ini.htm", true, true, true},
+  };
+  for (const auto& c : cases) {
+    const net::ServerListing remote = Remote({{c.name, "10", "1"}});
+    EXPECT_EQ(SelectDownloads(Local({}), remote, Batch::Radios).fileCount, c.radios ? 1 : 0) << c.name;
+    EXPECT_EQ(SelectDownloads(Local({}), remote, Batch::Logos).fileCount, c.logos ? 1 : 0) << c.name;
+    EXPECT_EQ(SelectDownloads(Local({}), remote, Batch::Software).fileCount, c.software ? 1 : 0) << c.name;
+  }
 }
 
 TEST(DownloadSelectionTest, UnsafeNamesAreSkippedWithALogLine) {
   std::vector<std::string> lines;
   log::SetSink([&lines](const std::string& line) { lines.push_back(line); });
   log::SetEnabled(true);
-  const DownloadSelection selection =
-      SelectDownloads(Local({}), Remote({{"../evil.exe", "1", "1"}, {"", "1", "1"}, {"ok.htm", "1", "1"}}));
+  const DownloadSelection selection = SelectDownloads(
+      Local({}), Remote({{"../evil.exe", "1", "1"}, {"", "1", "1"}, {"ok.htm", "1", "1"}}), Batch::Radios);
   log::SetEnabled(false);
   log::SetSink({});
 

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "base/text_utils.h"
 #include "records/dates.h"
@@ -12,6 +19,7 @@
 #include "tests/support/sample_inputs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/xvfb.h"
 
 namespace ovl {
 namespace {
@@ -219,6 +227,7 @@ TEST_F(UpdateRunTest, CutStalledOrWrongBodiesAreNeverInstalled) {
     EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
     EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), 6);
     EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100));
+    EXPECT_FALSE(software.Exists("temp.tmp")) << "a failed run leaves no partial download";
   }
 }
 
@@ -237,6 +246,230 @@ TEST_F(UpdateRunTest, NamesThatLeaveTheirFolderAreNeverWritten) {
   EXPECT_EQ(Run({.software = true}), RunPhase::Finished);
   EXPECT_EQ(RequestedFiles(), std::vector<std::string>{"/soft/lisezmoi.txt"});
   EXPECT_FALSE(std::filesystem::exists(software.Path() + "../evil.txt"));
+}
+
+std::string VersionOf(const test::TempDir& software, const char* section) {
+  return GetProfileString(software.Path() + "versions.txt", section, "Version");
+}
+
+// A listing that was not received says nothing about the folder: the run fails as for a listing that timed
+// out, and records nothing.
+TEST_F(UpdateRunTest, AListingNotReceivedFailsTheRun) {
+  const std::vector<test::Behaviour> behaviours = {{.status = 503}, {.status = 404}, {.cutShort = true}};
+  for (const auto& behaviour : behaviours) {
+    server.SetBehaviour("/soft/listfiles.php", behaviour);
+    view.errors.clear();
+    EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0].kind, RunErrorKind::ListingFailed);
+    EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+    EXPECT_EQ(software.Read("Ondaleo.ini"), "[Ondaleo]\r\nSkin=false\r\n");
+    EXPECT_TRUE(RequestedFiles().empty());
+  }
+  // An answer without entries is an empty folder: nothing to fetch, the update is complete.
+  server.SetBehaviour("/soft/listfiles.php", {.body = "<p>vide</p>"});
+  EXPECT_EQ(Run({.software = true}), RunPhase::Finished);
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2");
+}
+
+TEST_F(UpdateRunTest, TheUpdatersOwnFilesAreNeverTakenFromAListing) {
+  for (const char* name : {"versions.txt", "ONDALEO.INI", "temp.tmp"})
+    tree.Write(std::string("soft/") + name, "[Ondaleo]\r\nPath HTML=/tmp/elsewhere/\r\n");
+  tree.Write("liste_radio/ovlupdate.exe", Binary('e', 500));
+  tree.Write("liste_radio/fichier_tmp.tmp", Binary('e', 500));
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished);
+  for (const std::string& path : RequestedFiles()) {
+    EXPECT_EQ(path.find("versions.txt"), std::string::npos) << path;
+    EXPECT_EQ(LowerAscii(path).find("ondaleo.ini"), std::string::npos) << path;
+    EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+    EXPECT_EQ(path.find("/liste_radio/ovlupdate.exe"), std::string::npos) << path;
+  }
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2");
+  EXPECT_EQ(software.Read("Ondaleo.ini").find("Path HTML"), std::string::npos);
+  EXPECT_EQ(software.Read("html/fichier_tmp.tmp"), Binary('o', 12000)) << "the software's own update manager";
+  EXPECT_FALSE(software.Exists("html/ovlupdate.exe"));
+}
+
+// The files are in place but the record of it could not be written: that is no success.
+TEST_F(UpdateRunTest, VersionsThatCannotBeRecordedFailTheRun) {
+  for (const char* file : {"versions.txt", "Ondaleo.ini"}) {
+    SCOPED_TRACE(file);
+    const std::string before = software.Read(file);
+    ASSERT_EQ(chmod((software.Path() + file).c_str(), 0444), 0);
+    view.errors.clear();
+    view.phases.clear();
+    EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+    EXPECT_EQ(view.phases, (std::vector<RunPhase>{RunPhase::Running, RunPhase::Failed}));
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0].kind, RunErrorKind::VersionsNotRecorded);
+    EXPECT_EQ(software.Read(file), before);
+    EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+    ASSERT_EQ(chmod((software.Path() + file).c_str(), 0644), 0);
+  }
+}
+
+// A manifest value cannot add lines to the versions record.
+TEST_F(UpdateRunTest, ManifestValuesNeverBreakTheVersionsRecordsLines) {
+  inputs.offer.software = {"2.2\r\n[Version Soft]\r\nVersion=9", "14/03/25\r", "a\r\nb\nc"};
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
+  // Three keys under each of the two sections, and no line of any other kind.
+  const std::string versions = software.Read("versions.txt");
+  std::istringstream lines(versions);
+  std::vector<std::string> sections;
+  int keys = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind('[', 0) == 0) {
+      sections.push_back(line);
+    } else {
+      EXPECT_TRUE(line.rfind("Version=", 0) == 0 || line.rfind("Date=", 0) == 0 ||
+                  line.rfind("Comment=", 0) == 0)
+          << line;
+      ++keys;
+    }
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"[Version Soft]\r", "[Version Liste Radio]\r"})) << versions;
+  EXPECT_EQ(keys, 6) << versions;
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2\\n[Version Soft]\\nVersion=9");
+  EXPECT_EQ(GetProfileString(software.Path() + "versions.txt", "Version Soft", "Date"), "14/03/25");
+  EXPECT_EQ(GetProfileString(software.Path() + "versions.txt", "Version Soft", "Comment"), "a\\nb\\nc");
+}
+
+// A listed size or checksum that checks nothing fails the run before anything of the batch is fetched.
+TEST_F(UpdateRunTest, AnEntryThatCannotBeVerifiedFailsTheRunUnfetched) {
+  for (const char* entry : {"<li>lisezmoi.txt | 16 || zz</li>", "<li>lisezmoi.txt | -1 || ec6af574</li>",
+                            "<li>lisezmoi.txt | beaucoup || ec6af574</li>"}) {
+    server.SetBehaviour("/soft/listfiles.php",
+                        {.body = std::string("<li>Ondaleo.exe | 4096 || 1</li>") + entry});
+    server.ClearRequests();
+    view.errors.clear();
+    EXPECT_EQ(Run({.software = true}), RunPhase::Failed) << entry;
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0].kind, RunErrorKind::FileFailed);
+    EXPECT_EQ(view.errors[0].fileName, "lisezmoi.txt");
+    EXPECT_TRUE(RequestedFiles().empty()) << entry;
+    EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+  }
+}
+
+// With its checksum verified, a file of a few bytes is as good as any other.
+TEST_F(UpdateRunTest, AVeryShortFileIsInstalled) {
+  tree.Write("soft/a.txt", "ok\n");
+  tree.Write("soft/vide.dat", "");
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished)
+      << (view.errors.empty() ? "" : view.errors[0].fileName);
+  EXPECT_EQ(software.Read("a.txt"), "ok\r\n");
+  EXPECT_TRUE(software.Exists("vide.dat"));
+  EXPECT_EQ(software.Read("vide.dat"), "");
+}
+
+TEST_F(UpdateRunTest, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {
+  software.Write(".versions.txt.AbC123", "left by a kill");
+  software.Write("html/.haut.htm.xYz789", "left by a kill");
+  software.Write("html/logo/.fip.gif.123456", "left by a kill");
+  software.Write("temp.tmp", "a partial download");
+  software.Write(".hidden", "the user's");
+  software.Write("html/.notes.backup1", "the user's: not of the pattern");
+  server.SetBehaviour("/liste_radio/listfiles.php", {.status = 500});
+  EXPECT_EQ(Run({.radioList = true}), RunPhase::Failed);
+  EXPECT_FALSE(software.Exists(".versions.txt.AbC123"));
+  EXPECT_FALSE(software.Exists("html/.haut.htm.xYz789"));
+  EXPECT_FALSE(software.Exists("html/logo/.fip.gif.123456"));
+  EXPECT_FALSE(software.Exists("temp.tmp"));
+  EXPECT_EQ(software.Read(".hidden"), "the user's");
+  EXPECT_TRUE(software.Exists("html/.notes.backup1"));
+}
+
+// A server that is a local folder: names are opened as they are, never percent-encoded.
+TEST_F(UpdateRunTest, ALocalFolderServerDeliversNamesThatURLsWouldEscape) {
+  tree.Write("liste_radio/ma radio%20.htm", Station("Ma radio"));
+  for (const char* folder : {"liste_radio/", "liste_radio/logo/", "soft/"}) {
+    tree.Write(std::string(folder) + "listfiles.php", test::MakeListing(tree.Path() + folder));
+  }
+  inputs.offer.serverUrl = tree.Path().substr(0, tree.Path().size() - 1);
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished) << (view.errors.empty() ? "" : view.errors[0].fileName);
+  EXPECT_EQ(software.Read("html/ma radio%20.htm"),
+            "<html>\r\n<body>\r\n<font name=\"titre\">Ma radio</font>\r\n</body>\r\n</html>\r\n");
+  EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+}
+
+// The user's links lead to the files the main program reads: written through. A file the user made read-only
+// is not replaced, and the run says which one.
+TEST_F(UpdateRunTest, LinksAreWrittenThroughAndReadOnlyFilesKept) {
+  const std::string real = software.Write("profil/Ondaleo.ini", "[Ondaleo]\r\nSkin=false\r\n");
+  std::filesystem::remove(software.Path() + "Ondaleo.ini");
+  ASSERT_EQ(symlink(real.c_str(), (software.Path() + "Ondaleo.ini").c_str()), 0);
+  const std::string realPage = software.Write("pages/fip.htm", Station("Fip ancien"));
+  std::filesystem::remove(software.Path() + "html/fip.htm");
+  ASSERT_EQ(symlink(realPage.c_str(), (software.Path() + "html/fip.htm").c_str()), 0);
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished);
+  EXPECT_NE(software.Read("profil/Ondaleo.ini").find("Derniere Update="), std::string::npos);
+  EXPECT_EQ(software.Read("pages/fip.htm"),
+            "<html>\r\n<body>\r\n<font name=\"titre\">Fip</font>\r\n</body>\r\n</html>\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(software.Path() + "Ondaleo.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(software.Path() + "html/fip.htm"));
+
+  inputs.offer.software.date = "15/03/25";
+  tree.Write("soft/Ondaleo.exe", Binary('n', 4096));
+  ASSERT_EQ(chmod((software.Path() + "Ondaleo.exe").c_str(), 0555), 0);
+  view.errors.clear();
+  EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].kind, RunErrorKind::InstallFailed);
+  EXPECT_EQ(view.errors[0].fileName, "Ondaleo.exe");
+  EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+  EXPECT_EQ(GetProfileString(software.Path() + "versions.txt", "Version Soft", "Date"), "14/03/25");
+}
+
+// Sizes past what an int holds keep the progress in range.
+TEST_F(UpdateRunTest, HugeListedSizesKeepTheProgressInRange) {
+  server.SetBehaviour("/soft/listfiles.php",
+                      {.body = "<li>a.bin | 2147483647000 || 1</li><li>b.bin | 2147483647000 || 1</li>"});
+  server.SetBehaviour("/soft/a.bin", {.status = 404});
+  EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+  ASSERT_FALSE(view.progresses.empty());
+  for (const Progress& progress : view.progresses) {
+    EXPECT_EQ(progress.totalKo, INT_MAX);
+    EXPECT_EQ(progress.doneKo, 0);
+  }
+}
+
+// "Oui" to "Attention !" destroys the run while a file is under way: the main program it stopped starts
+// again, and the partial download goes.
+TEST_F(UpdateRunTest, AnAbandonedRunStartsTheMainProgramItStoppedAgain) {
+  if (!test::XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  test::XvfbDisplay display;
+  ASSERT_TRUE(display.Ready());
+  test::TestWindow window("Ondaleo", "OVLClass");
+  ASSERT_TRUE(window.Open());
+  const std::string log = software.Path() + "started.log";
+  software.Write("Ondaleo.exe", "#!/bin/sh\necho \"start $*\" >> '" + log + "'\n");
+  ASSERT_EQ(chmod((software.Path() + "Ondaleo.exe").c_str(), 0755), 0);
+  server.SetBehaviour("/soft/OVLUpdate.exe", {.stall = true});
+  {
+    UpdateRun run(inputs, view);
+    run.Start({.software = true});
+    ASSERT_TRUE(run.Waiting());
+    ASSERT_EQ(run.Phase(), RunPhase::Running);
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.CountRequests("/soft/OVLUpdate.exe") == 0 && std::chrono::steady_clock::now() < asked) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server.CountRequests("/soft/OVLUpdate.exe"), 1);
+  }
+  // The two starts run side by side: their lines may come in either order.
+  std::vector<std::string> starts;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::istringstream lines(software.Read("started.log"));
+    starts.clear();
+    for (std::string line; std::getline(lines, line);) starts.push_back(line);
+    if (starts.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<std::string>{"start ", "start -stop"}));
+  EXPECT_FALSE(software.Exists("temp.tmp"));
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
 }
 
 }  // namespace

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
 #include <thread>
 
+#include "net/url_escape.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
@@ -60,6 +68,24 @@ TEST(FetchTextPage, ErrorStatusAndUnreachableServerGiveEmptyText) {
   EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/gone.txt", kAgent, cancel), "");
   EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/broken.txt", kAgent, cancel), "");
   EXPECT_EQ(FetchTextPage(ClosedAddress() + "/versions.txt", kAgent, cancel), "");
+}
+
+// The text of an answer, or nothing when no answer was received: an empty answer is still an answer.
+TEST(FetchText, TellsNoAnswerFromAnEmptyOne) {
+  TempDir dir;
+  dir.Write("site/empty/.hidden", "");
+  const std::string emptyFile = dir.Write("site/empty.txt", "");
+  TestHttpServer server(dir.Path() + "site");
+  server.SetBehaviour("/gone.txt", Behaviour{.status = 404, .body = ""});
+  server.SetBehaviour("/cut.txt", Behaviour{.cutShort = true, .body = "0123456789"});
+  const CancelFlag cancel{false};
+  EXPECT_EQ(FetchText(server.BaseUrl() + "/empty/listfiles.php", kAgent, cancel), "");
+  EXPECT_EQ(FetchText(emptyFile, kAgent, cancel), "");
+  EXPECT_FALSE(FetchText(server.BaseUrl() + "/gone.txt", kAgent, cancel).has_value());
+  EXPECT_FALSE(FetchText(server.BaseUrl() + "/cut.txt", kAgent, cancel).has_value());
+  EXPECT_FALSE(FetchText(ClosedAddress() + "/versions.txt", kAgent, cancel).has_value());
+  EXPECT_FALSE(FetchText(dir.Path() + "site/missing.txt", kAgent, cancel).has_value());
+  EXPECT_FALSE(FetchText(dir.Path() + "site/empty", kAgent, cancel).has_value()) << "a folder is no page";
 }
 
 TEST(FetchTextPage, SendsAgentWithoutLineBreakAndNoCacheHeaders) {
@@ -140,7 +166,9 @@ TEST(TransferFile, CompletesOnlyWhenTheWholeBodyArrived) {
       {"stalled", {.stall = true, .body = ""}, std::nullopt, false, "no byte for 300 ms"},
       {"not found", {.status = 404, .body = ""}, std::nullopt, false, "status 404"},
       {"server error", {.failFirst = 1, .body = ""}, std::nullopt, false, "status 500"},
-      {"nine bytes", {.body = "012345678"}, std::nullopt, false, "only 9 bytes"},
+      // Whether so short a body is the file is for its checksum to say.
+      {"nine bytes", {.body = "012345678"}, std::nullopt, true, ""},
+      {"one byte", {.body = "0"}, 1, true, ""},
   };
   TempDir root;
   root.Write("soft/file.bin", kFile);
@@ -176,6 +204,100 @@ TEST(TransferFile, CompletesOnlyWhenTheWholeBodyArrived) {
   }
 }
 
+// A link planted where the download goes is replaced by the download, never written through.
+TEST(TransferFile, NeverWritesThroughALinkAtItsDestination) {
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  TempDir work;
+  const std::string outside = work.Write("outside/precious.txt", "precious");
+  ASSERT_EQ(symlink(outside.c_str(), (work.Path() + "temp.tmp").c_str()), 0);
+  const TransferResult result = TransferFile(
+      {.url = server.BaseUrl() + "/soft/file.bin", .agent = kAgent, .destination = work.Path() + "temp.tmp"});
+  EXPECT_TRUE(result.complete) << result.reason;
+  EXPECT_EQ(work.Read("outside/precious.txt"), "precious");
+  EXPECT_EQ(work.Read("temp.tmp"), kFile);
+  struct stat info {};
+  ASSERT_EQ(lstat((work.Path() + "temp.tmp").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST(TransferFile, ACancelledTransferStopsAndFails) {
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.stall = true, .body = ""});
+  TempDir work;
+  auto cancel = std::make_shared<CancelFlag>(false);
+  auto done = std::async(std::launch::async, [&] {
+    return TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                         .agent = kAgent,
+                         .destination = work.Path() + "temp.tmp",
+                         .stallLimit = 60s,
+                         .cancel = cancel});
+  });
+  *cancel = true;
+  // The server holds the body far longer than this: only the cancel can end the transfer in time.
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  const TransferResult result = done.get();
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.reason, "abandoned");
+}
+
+// One byte now and then would keep a silence limit waiting for ever; the floor on the average rate does not.
+TEST(TransferFile, ABodyDrippedSlowlyFails) {
+  TempDir root;
+  root.Write("soft/file.bin", std::string(1000, 'b'));
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.drip = 100ms, .body = ""});
+  TempDir work;
+  const TransferResult result = TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                                              .agent = kAgent,
+                                              .destination = work.Path() + "temp.tmp",
+                                              .stallLimit = 2s});
+  EXPECT_FALSE(result.complete);
+  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
+  EXPECT_LT(result.bytes, 1000u);
+}
+
+// The same in the headers: the average counts from the request on. (The test server cannot drip headers, so
+// a bare socket does.)
+TEST(TransferFile, HeadersDrippedSlowlyFail) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::atomic<bool> stop{false};
+  std::thread dripper([&] {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) return;
+    const std::string start = "HTTP/1.1 200 OK\r\n";
+    (void)!write(client, start.data(), start.size());
+    // A whole header line every 100 ms: 60 bytes a second, and never a silence.
+    for (int i = 0; i < 300 && !stop; ++i) {
+      std::this_thread::sleep_for(100ms);
+      if (write(client, "X: a\r\n", 6) != 6) break;
+    }
+    close(client);
+  });
+  TempDir work;
+  const TransferResult result =
+      TransferFile({.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/f",
+                    .agent = kAgent,
+                    .destination = work.Path() + "temp.tmp",
+                    .stallLimit = 2s});
+  stop = true;
+  dripper.join();
+  close(listener);
+  EXPECT_FALSE(result.complete);
+  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
+}
+
 TEST(TransferFile, SecondAttemptAfterAServerErrorArrives) {
   TempDir root;
   root.Write("soft/file.bin", kFile);
@@ -207,6 +329,15 @@ TEST(TransferFile, UnreachableServerLocalPathsAndUnwritableDestination) {
   EXPECT_EQ(dir.Read("b.tmp"), kFile);
   EXPECT_FALSE(transfer(dir.Path() + "soft/missing.bin", dir.Path() + "c.tmp").complete);
   EXPECT_FALSE(transfer(source, dir.Path() + "no/such/folder/d.tmp").complete);
+}
+
+// A local folder's files are opened by their names as they are; only URLs escape them.
+TEST(FolderFileUrl, EscapesForUrlsOnly) {
+  EXPECT_EQ(FolderFileUrl("http://h/liste_radio/", "ma radio%.htm"),
+            "http://h/liste_radio/ma%20radio%25.htm");
+  EXPECT_EQ(FolderFileUrl("HTTPS://h/soft/", "\xE9t\xE9.txt"), "HTTPS://h/soft/%E9t%E9.txt");
+  EXPECT_EQ(FolderFileUrl("/srv/ovl/liste_radio/", "ma radio%.htm"), "/srv/ovl/liste_radio/ma radio%.htm");
+  EXPECT_EQ(FolderFileUrl("C:/ovl/soft/", "a#b?.txt"), "C:/ovl/soft/a#b?.txt");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -104,6 +105,12 @@ TEST(ParseListing, AgreesWithTheLiteralCuttingOnRandomAnswers) {
 const std::string kAgent = "OVLUpdate/2.1 (Linux 6.1)";
 constexpr auto kLimit = 250ms;
 
+// An address where nothing listens: the port of a server that has been stopped.
+std::string ClosedAddress() {
+  const TestHttpServer gone;
+  return gone.BaseUrl();
+}
+
 TEST(ListServerDirectory, ListsTheServerFolder) {
   TempDir root;
   root.Write("liste_radio/a.htm", "hello");
@@ -117,15 +124,67 @@ TEST(ListServerDirectory, ListsTheServerFolder) {
   EXPECT_EQ(server.Requests()[0].userAgent, "OVLUpdate/2.1 (Linux 6.1)");
 }
 
-TEST(ListServerDirectory, ErrorStatusGivesAnEmptyListingAndSilenceNothing) {
+// A listing that was not received is no listing at all, never an empty folder: only an answer in full, even
+// one without entries, lists the folder.
+TEST(ListServerDirectory, OnlyAnAnswerReceivedInFullIsAListing) {
+  TempDir root;
+  root.Write("empty/.hidden", "not listed");
+  root.Write("local/listfiles.php", "<li>a.htm | 5 || 3610a686</li>\n");
+  root.Write("unlisted/a.htm", "hello");
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/e503/listfiles.php", Behaviour{.status = 503, .body = "<li>a | 1 || 2</li>"});
+  server.SetBehaviour("/e404/listfiles.php", Behaviour{.status = 404});
+  server.SetBehaviour("/cut/listfiles.php", Behaviour{.cutShort = true, .body = "<li>a | 1 || 2</li>\n"});
+  server.SetBehaviour("/slow/listfiles.php", Behaviour{.delay = 30s, .body = "<li>a | 1 || 2</li>"});
+  const struct {
+    std::string label;
+    std::string folder;
+    std::optional<int> entries;  // nothing: not received
+  } cases[] = {
+      {"error status 503", server.BaseUrl() + "/e503/", std::nullopt},
+      {"error status 404", server.BaseUrl() + "/e404/", std::nullopt},
+      {"connection closed before the announced end", server.BaseUrl() + "/cut/", std::nullopt},
+      {"no answer in time", server.BaseUrl() + "/slow/", std::nullopt},
+      {"server unreachable", ClosedAddress() + "/soft/", std::nullopt},
+      {"local folder without its listing", root.Path() + "unlisted/", std::nullopt},
+      {"local folder that does not exist", root.Path() + "missing/", std::nullopt},
+      {"answered, no entry", server.BaseUrl() + "/empty/", 0},
+      {"local folder with its listing", root.Path() + "local/", 1},
+  };
+  for (const auto& c : cases) {
+    const std::optional<ServerListing> listing = ListServerDirectory(c.folder, kAgent, kLimit);
+    ASSERT_EQ(listing.has_value(), c.entries.has_value()) << c.label;
+    if (listing) {
+      EXPECT_EQ(listing->Count(), *c.entries) << c.label;
+    }
+  }
+  EXPECT_EQ(server.CountRequests("/slow/listfiles.php"), 2);
+}
+
+// About 800 kB ahead of an entry whose 1 MB name has no "</li>": the cutting rule reads that entry again
+// every four bytes, 200,000 copies of a megabyte. The listing is refused instead, and what was spent on it
+// stays within the bound.
+TEST(ReadListing, AHostileAnswerIsRefusedWithinItsMemoryBound) {
+  const std::string hostile = std::string(800'000, 'x') + "<li>" + std::string(1'000'000, 'n');
+  EXPECT_FALSE(ReadListing(hostile).has_value());
+  EXPECT_EQ(ParseListing(hostile).Count(), 0);
   TestHttpServer server;
-  server.SetBehaviour("/soft/listfiles.php", Behaviour{.status = 500, .body = "<li>a | 1 || 2</li>"});
-  server.SetBehaviour("/logo/listfiles.php", Behaviour{.delay = 30s, .body = "<li>a | 1 || 2</li>"});
-  const auto failed = ListServerDirectory(server.BaseUrl() + "/soft/", kAgent, kLimit);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->Count(), 0);
-  EXPECT_FALSE(ListServerDirectory(server.BaseUrl() + "/logo/", kAgent, kLimit).has_value());
-  EXPECT_EQ(server.CountRequests("/logo/listfiles.php"), 2);
+  server.SetBehaviour("/soft/listfiles.php", Behaviour{.body = hostile});
+  EXPECT_FALSE(ListServerDirectory(server.BaseUrl() + "/soft/", kAgent, 5s).has_value());
+
+  // Repeats that stay within the bound are kept, as the cutting rule gives them.
+  const std::string fewRepeats = std::string(40, 'x') + "<li>name | 1 || 2";
+  const std::optional<ServerListing> kept = ReadListing(fewRepeats);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(Entries(*kept), OracleEntries(fewRepeats));
+  EXPECT_EQ(kept->Count(), 11);
+
+  // A large honest listing is far from the bound.
+  std::string honest;
+  for (int i = 0; i < 100000; ++i) honest += "<li>" + std::to_string(i) + " | 1 || 0</li>\n";
+  const std::optional<ServerListing> all = ReadListing(honest);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->Count(), 100000);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ TEST(RunTimedAttempts, AnAttemptThatEndsInTimeGivesItsResultAtOnce) {
   const auto result = RunTimedAttempts(
       [&calls](const CancelFlag&) {
         ++calls;
-        return std::string("answer");
+        return std::optional<std::string>("answer");
       },
       5s);
-  EXPECT_EQ(result, "answer");
+  EXPECT_TRUE(result.inTime);
+  EXPECT_EQ(result.text, "answer");
   EXPECT_EQ(calls, 1);
 }
 
@@ -43,15 +44,29 @@ TEST(RunTimedAttempts, AnAbandonedAttemptThatFinishesLateNeverPublishes) {
         if (shared->attempts++ == 0) {
           shared->secondStarted.get_future().wait();
           shared->firstFinished.set_value(cancel.load());
-          return std::string("late first");
+          return std::optional<std::string>("late first");
         }
         shared->secondStarted.set_value();
         const bool firstSawCancel = shared->firstFinished.get_future().get();
         std::this_thread::sleep_for(50ms);  // lets the first attempt's thread run to its very end
-        return std::string(firstSawCancel ? "second" : "first was not cancelled");
+        return std::optional<std::string>(firstSawCancel ? "second" : "first was not cancelled");
       },
       300ms);
-  EXPECT_EQ(result, "second");
+  EXPECT_TRUE(result.inTime);
+  EXPECT_EQ(result.text, "second");
+}
+
+TEST(RunTimedAttempts, AnAttemptWithoutAnswerEndsInTimeWithNothing) {
+  int calls = 0;
+  const auto result = RunTimedAttempts(
+      [&calls](const CancelFlag&) {
+        ++calls;
+        return std::optional<std::string>();
+      },
+      5s);
+  EXPECT_TRUE(result.inTime);
+  EXPECT_FALSE(result.text.has_value());
+  EXPECT_EQ(calls, 1) << "an answer that did not come is not retried as a time-out is";
 }
 
 TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
@@ -62,10 +77,10 @@ TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
       [released, attempts](const CancelFlag&) {
         ++*attempts;
         released->wait();
-        return std::string("too late");
+        return std::optional<std::string>("too late");
       },
       100ms);
-  EXPECT_FALSE(result.has_value());
+  EXPECT_FALSE(result.inTime);
   EXPECT_EQ(attempts->load(), 2);
   release->set_value();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,6 +88,76 @@ TEST(FileReplaceTest, RemovingMissingFileIsNoError) {
   EXPECT_TRUE(RemoveFile(path));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(RemoveFile(path));
+}
+
+// The program that reads a link must see what was written: the link's target gets the content, the link
+// stays a link.
+TEST(FileReplaceTest, WritesThroughLinksToTheFinalFile) {
+  test::TempDir dir;
+  const std::string target = dir.Write("real/Ondaleo.ini", "old");
+  ASSERT_EQ(symlink("real/Ondaleo.ini", (dir.Path() + "link1").c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path() + "link1").c_str(), (dir.Path() + "Ondaleo.ini").c_str()), 0);
+  ASSERT_TRUE(WriteFileReplacing(dir.Path() + "Ondaleo.ini", std::string_view("new")));
+  EXPECT_EQ(dir.Read("real/Ondaleo.ini"), "new");
+  struct stat info {};
+  ASSERT_EQ(lstat((dir.Path() + "Ondaleo.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat((dir.Path() + "link1").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.Path() + "real")->path().filename(), "Ondaleo.ini")
+      << "no temporary file is left beside the target";
+}
+
+// A file the user made read-only is theirs to keep, even for a process that could replace it.
+TEST(FileReplaceTest, LeavesReadOnlyFilesAlone) {
+  test::TempDir dir;
+  const std::string locked = dir.Write("locked.txt", "kept");
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(symlink("locked.txt", (dir.Path() + "link").c_str()), 0);
+  EXPECT_FALSE(WriteFileReplacing(locked, std::string_view("new")));
+  EXPECT_FALSE(WriteFileReplacing(dir.Path() + "link", std::string_view("new")));
+  EXPECT_EQ(dir.Read("locked.txt"), "kept");
+  EXPECT_EQ(Mode(locked), 0444u);
+  EXPECT_EQ(ListRegularFiles(dir.Path()), (Names{"link", "locked.txt"})) << "no temporary file is left";
+}
+
+TEST(FileReplaceTest, CreatesFreshFilesWithoutFollowingLinks) {
+  test::TempDir dir;
+  const std::string outside = dir.Write("outside.txt", "precious");
+  ASSERT_EQ(symlink(outside.c_str(), (dir.Path() + "temp.tmp").c_str()), 0);
+  std::FILE* file = CreateFreshFile(dir.Path() + "temp.tmp");
+  ASSERT_NE(file, nullptr);
+  std::fputs("download", file);
+  std::fclose(file);
+  EXPECT_EQ(dir.Read("outside.txt"), "precious");
+  EXPECT_EQ(dir.Read("temp.tmp"), "download");
+
+  file = CreateFreshFile(dir.Path() + "temp.tmp");  // an old download is replaced
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(dir.Read("temp.tmp"), "");
+
+  dir.Write("folder/x", "");
+  EXPECT_EQ(CreateFreshFile(dir.Path() + "folder"), nullptr);
+}
+
+// Only names of the replacements' own pattern go; the user's files, folders and links stay.
+TEST(FileReplaceTest, RemovesOnlyItsOwnStaleTemporaryFiles) {
+  test::TempDir dir;
+  dir.Write(".haut.htm.a1B2c3", "left by a kill");
+  dir.Write(".Ondaleo.exe.XyZ123", "left by a kill");
+  dir.Write(".hidden", "user");
+  dir.Write("haut.htm", "page");
+  dir.Write(".haut.htm.a1B2c", "user: five characters");
+  dir.Write(".haut.htm.a1B2c-", "user: not a letter or digit");
+  dir.Write("haut.htm.a1B2c3", "user: not hidden");
+  dir.Write(".folder.abcdef/x", "a folder");
+  ASSERT_EQ(symlink("haut.htm", (dir.Path() + ".link.abcdef").c_str()), 0);
+  EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path()), 2);
+  EXPECT_EQ(ListRegularFiles(dir.Path()), (Names{".haut.htm.a1B2c", ".haut.htm.a1B2c-", ".hidden",
+                                                 ".link.abcdef", "haut.htm", "haut.htm.a1B2c3"}));
+  EXPECT_TRUE(dir.Exists(".folder.abcdef/x"));
+  EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path() + "missing/"), 0);
 }
 
 }  // namespace

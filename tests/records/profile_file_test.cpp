@@ -1,6 +1,7 @@
 #include "records/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -72,6 +73,39 @@ TEST(ProfileFile, WritesThroughTheFileAndCreatesAMissingOne) {
   ASSERT_TRUE(WriteProfileString(path, "S", "k", "w"));
   EXPECT_EQ(GetProfileString(path, "s", "K"), "w");
   EXPECT_EQ(dir.Read("versions.txt"), "[S]\r\nk=w\r\n");
+}
+
+// A crash between two writes must not leave a new version beside an old comment: the keys of a record go in
+// one replacement, and a value with a line break goes nowhere.
+TEST(ProfileFile, WritesSeveralKeysInOneReplacement) {
+  test::TempDir dir;
+  const std::string path =
+      dir.Write("versions.txt", "; mine\r\n[Version Soft]\r\nVersion=2.1\r\nComment=old\r\n");
+  ASSERT_TRUE(WriteProfileStrings(path, "Version Soft",
+                                  {{"Version", "2.2"}, {"Date", "14/03/25"}, {"Comment", "new"}}));
+  EXPECT_EQ(dir.Read("versions.txt"),
+            "; mine\r\n[Version Soft]\r\nVersion=2.2\r\nComment=new\r\nDate=14/03/25\r\n");
+}
+
+TEST(ProfileFile, RefusesValuesWithLineBreaks) {
+  const std::string before = "[Version Soft]\r\nVersion=2.1\r\n";
+  const std::vector<std::string> values = {"2.2\r\n[Version Soft]\r\nVersion=9", "a\nb", "a\rb", "\n"};
+  test::TempDir dir;
+  const std::string path = dir.Write("versions.txt", before);
+  for (const std::string& value : values) {
+    EXPECT_FALSE(WriteProfileString(path, "Version Soft", "Version", value)) << value;
+    EXPECT_FALSE(WriteProfileStrings(path, "Version Soft", {{"Date", "1/1/25"}, {"Comment", value}}))
+        << value;
+    EXPECT_EQ(dir.Read("versions.txt"), before) << value;
+  }
+}
+
+TEST(ProfileFile, AReadOnlyFileIsNotWritten) {
+  test::TempDir dir;
+  const std::string path = dir.Write("versions.txt", "[S]\r\nk=v\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(path, "S", "k", "w"));
+  EXPECT_EQ(dir.Read("versions.txt"), "[S]\r\nk=v\r\n");
 }
 
 }  // namespace

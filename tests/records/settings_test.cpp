@@ -1,6 +1,7 @@
 #include "records/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "records/dates.h"
 #include "tests/support/temp_dir.h"
@@ -68,14 +69,22 @@ TEST(Settings, WriteLastUpdateKeepsTheRestOfTheFile) {
   Settings state;
   state.softwareDir = dir.Path();
   state.lastUpdateTime = LocalMidnight(2010, 3, 5) + 15 * 3600;
-  WriteLastUpdate(state, "Ondaleo.ini");
+  EXPECT_TRUE(WriteLastUpdate(state, "Ondaleo.ini"));
   EXPECT_EQ(dir.Read("Ondaleo.ini"),
             "; settings\r\n[Ondaleo]\r\nSkin=true\r\nDerniere Update=05/03/10\r\n[Other]\r\nx=1\r\n");
 
   test::TempDir empty;
   state.softwareDir = empty.Path();
-  WriteLastUpdate(state, "Ondaleo.ini");
+  EXPECT_TRUE(WriteLastUpdate(state, "Ondaleo.ini"));
   EXPECT_EQ(empty.Read("Ondaleo.ini"), "[Ondaleo]\r\nDerniere Update=05/03/10\r\n");
+
+  // A file the user made read-only: the date is not written, and the caller hears it.
+  test::TempDir locked;
+  const std::string path = locked.Write("Ondaleo.ini", "[Ondaleo]\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  state.softwareDir = locked.Path();
+  EXPECT_FALSE(WriteLastUpdate(state, "Ondaleo.ini"));
+  EXPECT_EQ(locked.Read("Ondaleo.ini"), "[Ondaleo]\r\n");
 }
 
 TEST(VersionDates, ReadThreeNumbersAndRefuseWhatHasNoMeaning) {

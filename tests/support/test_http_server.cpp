@@ -150,6 +150,16 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
     for (char& c : *content) c = static_cast<char>(~static_cast<unsigned char>(c));
   }
   const char* type = ContentType(request.path);
+  if (behaviour.drip.count() > 0) {
+    auto body = std::make_shared<std::string>(std::move(*content));
+    const auto drip = behaviour.drip;
+    response.set_content_provider(
+        body->size(), type, [this, body, drip](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (!Wait(drip)) return false;
+          return sink.write(body->data() + offset, 1);
+        });
+    return;
+  }
   if (!behaviour.stall && !behaviour.cutShort) {
     response.set_content(std::move(*content), type);
     return;

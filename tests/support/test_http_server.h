@@ -26,6 +26,7 @@ struct Behaviour {
   bool stall = false;                  // send the headers and part of the body, then nothing
   bool cutShort = false;               // announce the full length, send half, close
   bool corrupt = false;                // send the same length with other bytes
+  std::chrono::milliseconds drip{0};   // send the body one byte at a time, this long apart
   std::string body;                    // when not empty, served instead of the file
 };
 

@@ -1,0 +1,133 @@
+// The program's outcome (exit status, messages, files) when a server or the local state misbehaves, and when
+// the user interrupts it, as a script or a person starting it would see it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/exit_status.h"
+#include "records/profile_file.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_http_server.h"
+
+extern char** environ;
+
+namespace ovl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The software is newer on the server; the radio list is not.
+const std::string kManifest =
+    "[Version Soft]\r\nVersion=2.2\r\nDate=25/03/10\r\nComment=Logiciel\r\n"
+    "[Version Liste Radio]\r\nVersion=45\r\nDate=01/02/10\r\nComment=Radios\r\n";
+const std::string kLocalVersions =
+    "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\nComment=old\r\n"
+    "[Version Liste Radio]\r\nVersion=45\r\nDate=01/02/10\r\nComment=Radios\r\n";
+
+class ProgramOutcomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    tree.Write("versions.txt", kManifest);
+    tree.Write("soft/lisezmoi.txt", "ligne 1\nligne 2\n");
+    tree.Write("soft/Ondaleo.exe", std::string(5000, 'm'));
+    software.Write("URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server.BaseUrl() + "\r\n");
+    software.Write("versions.txt", kLocalVersions);
+    software.Write("html/bienvenue.htm", "<html>Bienvenue</html>\r\n");
+  }
+
+  test::ProgramResult RunUnattended() {
+    return test::RunProgram(test::BuiltProgram("ovlupdate"),
+                            {"--console", "--yes", "--dir", software.Path()});
+  }
+
+  test::TempDir software, tree;
+  test::TestHttpServer server{tree.Path()};
+};
+
+TEST_F(ProgramOutcomeTest, AListingNotReceivedEndsTheRunAsFailed) {
+  for (const int status : {503, 404}) {
+    server.SetBehaviour("/soft/listfiles.php", {.status = status});
+    const test::ProgramResult result = RunUnattended();
+    EXPECT_EQ(result.status, kExitRunFailed) << status << result.out;
+    EXPECT_NE(result.out.find("Impossible de lister le r\xC3\xA9pertoire HTTP"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Termin\xC3\xA9."), std::string::npos) << result.out;
+    EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
+    EXPECT_FALSE(software.Exists("lisezmoi.txt"));
+  }
+}
+
+TEST_F(ProgramOutcomeTest, VersionsThatCannotBeRecordedEndTheRunAsFailed) {
+  ASSERT_EQ(chmod((software.Path() + "versions.txt").c_str(), 0444), 0);
+  const test::ProgramResult result = RunUnattended();
+  EXPECT_EQ(result.status, kExitRunFailed) << result.out;
+  EXPECT_NE(result.out.find("n'a pas pu \xC3\xAAtre enregistr\xC3\xA9"
+                            "e (versions.txt, Ondaleo.ini)"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Termin\xC3\xA9."), std::string::npos) << result.out;
+  EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
+  EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n") << "the files themselves are in place";
+}
+
+// Ctrl-C or SIGTERM while a file is under way is the terminal's cancel: status 5, the partial download gone,
+// nothing recorded.
+TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
+  server.SetBehaviour("/soft/Ondaleo.exe", {.stall = true});
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    server.ClearRequests();
+    const std::string program = test::BuiltProgram("ovlupdate");
+    const std::string out = tree.Path() + "out.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {program, "--console", "--yes", "--dir", software.Path()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Interrupted once the file is under way and part of it has arrived.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while ((server.CountRequests("/soft/Ondaleo.exe") == 0 || !software.Exists("temp.tmp")) &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(software.Exists("temp.tmp"));
+    kill(pid, signal);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           Clock::now() < deadline + std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), kExitCancelled);
+    EXPECT_FALSE(software.Exists("temp.tmp"));
+    EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
+    EXPECT_EQ(tree.Read("out.txt").find("Termin\xC3\xA9."), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace ovl
