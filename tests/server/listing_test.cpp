@@ -142,7 +142,7 @@ TEST(Listing, TextFilesThatInstallDifferentlyAreFoundAndPublishWarnsOfThem) {
   } cases[] = {
       {"a.txt", "un\ndeux\n", true},
       {"B.HTM", "un\n", true},
-      {"c.html.bak", "un\n", true},
+      {"c.html.bak", "un\n", false},
       {"d.txt", "un\r\ndeux\r\n", false},
       {"e.txt", pastFirstPiece + "\r", false},
       {"f.txt", "sans fin de ligne", false},  // given CR LF, but there is none to give
