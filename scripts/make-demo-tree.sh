@@ -46,14 +46,21 @@ stations=(
 )
 
 e_acute=$'\xe9'
+e_grave=$'\xe8'
 station_page() {  # file title logo edition destination
   local base=${1%.htm}
+  # A day's programme, so that a page weighs a few ko as real ones do.
+  local programme=() hour
+  for hour in $(seq 0 23); do
+    programme+=("<p>${hour}h00 : $2, ${e_acute}mission de d${e_acute}monstration num${e_grave}ro $hour, musique et informations.</p>")
+  done
   crlf "$5" \
     "<HTML>" \
     "<HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\"><TITLE>$2</TITLE></HEAD>" \
     "<BODY>" \
     "<img src=\"logo/$base.$3\"> <font name=\"titre\">$2</font>" \
     "<p>Flux de d${e_acute}monstration ($4).</p>" \
+    "${programme[@]}" \
     "</BODY>" \
     "</HTML>"
 }
