@@ -84,6 +84,8 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
         platform::StartProgram(settings.softwareDir + kMainProgram, "-self_update", settings.softwareDir);
       }
       return kExitOk;
+    case DialogEnd::Completed:
+      return kExitOk;
     case DialogEnd::Cancelled:
       return kExitCancelled;
     case DialogEnd::Failed:

@@ -27,8 +27,9 @@ class RunObserver {
   virtual void RunBlocking(const std::function<void()>& step) { step(); }
 };
 
-// How the update dialog ended.
-enum class DialogEnd { Finished, Cancelled, Failed };
+// How the update dialog ended. Completed: the run had finished and recorded the update, but the dialog was
+// closed otherwise than by "Terminer" (no hand-off to the main program).
+enum class DialogEnd { Finished, Completed, Cancelled, Failed };
 
 // What start-up asks of a front end.
 class FrontEnd {

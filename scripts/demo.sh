@@ -38,7 +38,8 @@ snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r cksum); 
 title "Paquets et compilation"
 scripts/install-deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
+# The same build type as scripts/test.sh: the two share the build folder without rebuilding it all.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target ovlupdate ovlupdate-server -j"$(nproc)"
 
 demo=${DEMO_DIR:-$(mktemp -d /tmp/ovlupdate-demo.XXXXXX)}
@@ -81,6 +82,12 @@ title "Avant : $soft"
 echo "versions.txt :"
 show <"$soft/versions.txt" | tr -d '\r' | sed 's/^/  /'
 echo "Radios de haut.htm : $(grep -a '<option value=' "$soft/html/haut.htm" | grep -vc bienvenue) (dont une retirée de la liste perso)"
+
+# Qt wants a private runtime folder; a session without one (ssh, su, a container) gets one for the demo.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  export XDG_RUNTIME_DIR=$demo/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 title "Mise à jour : ovlupdate ${client_args[*]-} --dir $soft"
 status=0

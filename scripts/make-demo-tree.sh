@@ -46,22 +46,30 @@ stations=(
 )
 
 e_acute=$'\xe9'
+e_grave=$'\xe8'
 station_page() {  # file title logo edition destination
   local base=${1%.htm}
+  # A day's programme, so that a page weighs a few ko as real ones do.
+  local programme=() hour
+  for hour in $(seq 0 23); do
+    programme+=("<p>${hour}h00 : $2, ${e_acute}mission de d${e_acute}monstration num${e_grave}ro $hour, musique et informations.</p>")
+  done
   crlf "$5" \
     "<HTML>" \
     "<HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\"><TITLE>$2</TITLE></HEAD>" \
     "<BODY>" \
     "<img src=\"logo/$base.$3\"> <font name=\"titre\">$2</font>" \
     "<p>Flux de d${e_acute}monstration ($4).</p>" \
+    "${programme[@]}" \
     "</BODY>" \
     "</HTML>"
 }
 
-# Small logos, one colour per station: GIF 1x1 and PNG 16x16 (python3 computes the PNG checksums).
+# Logos, one colour per station: GIF 1x1 and PNG 96x96 with a grain that does not compress (some ten ko,
+# as real logos weigh; python3 computes the PNG checksums).
 make_logo() {  # path type index
   python3 - "$1" "$2" "$3" <<'PY'
-import struct, sys, zlib
+import random, struct, sys, zlib
 path, kind, index = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rgb = bytes(((index * 67) % 256, (index * 151) % 256, (200 - index * 13) % 256))
 if kind == "gif":
@@ -70,8 +78,10 @@ if kind == "gif":
 else:
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-    rows = b"".join(b"\x00" + rgb * 16 for _ in range(16))
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+    grain = random.Random(index)
+    rows = b"".join(b"\x00" + bytes((c + grain.randrange(48)) % 256 for _ in range(96) for c in rgb)
+                    for _ in range(96))
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 96, 96, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 open(path, "wb").write(data)
 PY
@@ -106,6 +116,14 @@ cat >"$tree/soft/Ondaleo.exe" <<'EOF'
 # Stand-in for Ondaleo 2.2, the radio player.
 echo "Ondaleo 2.2 (programme de démonstration) $*"
 EOF
+# Real programs weigh megabytes: each stand-in carries data after its last command (the shell never reads
+# that far), so that the progress has something to count.
+pad() {  # file kibibytes
+  { printf 'exit 0\n'; head -c "$(($2 * 1024))" /dev/urandom; } >>"$1"
+}
+pad "$tree/soft/Ondaleo.exe" 2600
+pad "$tree/soft/OVLUpdate.exe" 700
+head -c $((1400 * 1024)) /dev/urandom >"$tree/soft/lecteur_audio.dll"
 chmod +x "$tree/soft/OVLUpdate.exe" "$tree/soft/Ondaleo.exe"
 crlf "$tree/soft/Lisez-moi.txt" "Ondaleo 2.2" "" $'- lecture plus rapide' $'- nouveau programme de mise \xe0 jour'
 

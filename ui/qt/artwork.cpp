@@ -11,6 +11,24 @@ namespace ovl {
 namespace {
 
 constexpr int kSidePictureWidth = 113;
+// The hue the side picture is drawn around (its sky, a deep teal green).
+constexpr int kSidePictureHue = 155;
+
+// Turns every coloured pixel by the same angle, so that the picture's own shades stay, around `hue`.
+void TintToHue(QImage& image, int hue) {
+  image.convertTo(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      QColor colour = QColor::fromRgba(line[x]);
+      const int own = colour.hslHue();
+      if (own < 0) continue;  // grey: no hue to turn
+      colour.setHsl((own - kSidePictureHue + hue + 720) % 360, colour.hslSaturation(), colour.lightness(),
+                    colour.alpha());
+      line[x] = colour.rgba();
+    }
+  }
+}
 
 }  // namespace
 
@@ -29,13 +47,14 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-QPixmap SidePicture(QSize size, qreal devicePixelRatio) {
+QPixmap SidePicture(QSize size, qreal devicePixelRatio, std::optional<int> hue) {
   EnsureResources();
   const QSize pixels = size * devicePixelRatio;
   // The large drawing for anything much bigger than the picture's own 113 pixels.
   const bool large = pixels.width() > kSidePictureWidth * 5 / 4;
-  const QImage source(large ? ":/ovl/side_picture@2x.png" : ":/ovl/side_picture.png");
+  QImage source(large ? ":/ovl/side_picture@2x.png" : ":/ovl/side_picture.png");
   if (source.isNull()) return {};
+  if (hue) TintToHue(source, *hue);
   QPixmap picture = QPixmap::fromImage(
       source.size() == pixels ? source
                               : source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

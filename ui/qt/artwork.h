@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <optional>
 
 namespace ovl {
 
@@ -12,7 +13,8 @@ void EnsureResources();
 
 QIcon ProgramIcon();
 // The side picture of the update dialog, scaled smoothly to `size` (device-independent pixels) for a screen
-// of `devicePixelRatio`.
-QPixmap SidePicture(QSize size, qreal devicePixelRatio);
+// of `devicePixelRatio`. With `hue` (0-359, the skin's), its colours turn to that hue, greys and white
+// staying as they are; without, it keeps its own green.
+QPixmap SidePicture(QSize size, qreal devicePixelRatio, std::optional<int> hue = std::nullopt);
 
 }  // namespace ovl

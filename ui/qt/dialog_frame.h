@@ -5,6 +5,7 @@
 #include <QString>
 #include <Qt>
 #include <chrono>
+#include <optional>
 
 class QDialog;
 class QLabel;
@@ -14,8 +15,9 @@ class QWidget;
 namespace ovl {
 
 struct DialogSetup {
-  QString styleSheet;       // the skin; empty: the desktop's own look
-  bool unattended = false;  // --yes: items checked, questions answered, messages close by themselves
+  QString styleSheet;          // the skin; empty: the desktop's own look
+  bool unattended = false;     // --yes: items checked, questions answered, messages close by themselves
+  std::optional<int> skinHue;  // with the skin, its hue (0-359): the side picture takes it
 };
 
 // How long a message stays on the screen when nobody is there to press OK.

@@ -6,15 +6,16 @@
 #include <memory>
 
 #include "ui/qt/dialog_frame.h"
+#include "ui/qt/message_icon.h"
 
 namespace ovl {
 
 // Caption "Erreur", the warning icon and OK.
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& text, const DialogSetup& setup);
 
-// Buttons "Oui" (the default: Enter answers yes) and "Non".
+// Buttons "Oui" and "Non"; `defaultAnswer` is the one Enter gives (QMessageBox::Yes or QMessageBox::No).
 std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* owner, const QString& caption, const QString& text,
-                                          QMessageBox::Icon icon);
+                                          MessageIcon icon, QMessageBox::StandardButton defaultAnswer);
 
 // Runs a box made by MakeYesNoBox: true for "Oui".
 bool AskYesNoBox(QMessageBox& box);

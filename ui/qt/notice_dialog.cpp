@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/message_icon.h"
 #include "ui/qt/qt_text.h"
 #include "ui/texts.h"
 
@@ -58,8 +59,7 @@ NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* par
 
   const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   auto* icon = new QLabel(this);
-  icon->setPixmap(
-      style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
+  icon->setPixmap(PaintMessageIcon(MessageIcon::Warning, iconSize, devicePixelRatioF()));
   icon->setGeometry(du.X(t.iconX), du.Y(t.iconY), iconSize, iconSize);
 
   text_ = AddStaticText(*this, text, textBox, Qt::AlignLeft | Qt::AlignTop, false);

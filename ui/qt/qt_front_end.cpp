@@ -30,6 +30,7 @@ class QtFrontEnd : public FrontEnd {
       return;
     }
     skin_ = *sheet;
+    skinHue_ = SkinHue(settings.skinColour);
     OVL_LOG("skin hue " + std::to_string(SkinHue(settings.skinColour)) + " degrees");
   }
 
@@ -47,13 +48,17 @@ class QtFrontEnd : public FrontEnd {
  private:
   DialogSetup Setup(bool skinEnabled) const {
     DialogSetup setup = setup_;
-    if (skinEnabled) setup.styleSheet = skin_;
+    if (skinEnabled) {
+      setup.styleSheet = skin_;
+      setup.skinHue = skinHue_;
+    }
     return setup;
   }
 
   std::unique_ptr<QApplication> app_;
   DialogSetup setup_;
   QString skin_;  // empty unless the skin was loaded
+  int skinHue_ = 0;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -116,12 +117,34 @@ void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& 
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
     out.Save("update-dialog" + suffix, dialog);
 
-    const auto question =
-        ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::texts::kCancelQuestionCaption),
-                          ovl::FromCp1252(ovl::texts::kCancelQuestion), QMessageBox::Warning);
+    const auto question = ovl::MakeYesNoBox(&dialog, ovl::FromCp1252(ovl::texts::kCancelQuestionCaption),
+                                            ovl::FromCp1252(ovl::texts::kCancelQuestion),
+                                            ovl::MessageIcon::Warning, QMessageBox::No);
     out.Save("cancel-question" + suffix, *question);
+    const auto stations = ovl::MakeYesNoBox(
+        &dialog, ovl::FromCp1252(ovl::texts::QuestionCaption(ovl::Question::AddNewStationsToPersonalList)),
+        ovl::FromCp1252(ovl::texts::QuestionText(ovl::Question::AddNewStationsToPersonalList)),
+        ovl::MessageIcon::Question, QMessageBox::Yes);
+    out.Save("new-stations-question" + suffix, *stations);
     const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::texts::kRunFailed), setup);
     out.Save("run-failed" + suffix, *error);
+  }
+  {
+    // Long release notes: they wrap and scroll within the description box.
+    ovl::RunInputs inputs = SampleInputs();
+    inputs.offer.software.version =
+        "2.2 (\xE9"
+        "dition de printemps, avec le nouveau lecteur)";
+    inputs.offer.software.comment =
+        "Nouveaut\xE9s :\\n- \xE9"
+        "coute en continu plus stable, m\xEAme sur une connexion lente\\n"
+        "- reprise automatique apr\xE8s une coupure du r\xE9seau\\n- nouveau lecteur, plus l\xE9ger\\n"
+        "Corrections :\\n- affichage des logos\\n- accents dans les titres\\n- volume au d\xE9marrage\\n"
+        "- fermeture depuis la zone de notification";
+    ovl::UpdateDialog dialog(inputs, setup);
+    dialog.FirstItem()->setCheckState(0, Qt::Checked);
+    dialog.Tree()->setCurrentItem(dialog.FirstItem());
+    out.Save("update-dialog-long-notes" + suffix, dialog);
   }
   {
     ovl::RunInputs inputs = SampleInputs();
@@ -162,7 +185,14 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen screen is 800 pixels wide unless told otherwise, and message boxes take their width from
+  // the screen's: a common desktop screen gives them the width they have on one.
+  QTemporaryFile screens(QDir::tempPath() + "/ovlupdate-render-screens.XXXXXX.json");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screens.open()) {
+    screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})");
+    screens.flush();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
+  }
   QApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: ovlupdate-render-dialogs FOLDER\n");
@@ -183,7 +213,10 @@ int main(int argc, char** argv) {
   }
   for (const bool skinned : {false, true}) {
     DialogSetup setup;
-    if (skinned) setup.styleSheet = *skin;
+    if (skinned) {
+      setup.styleSheet = *skin;
+      setup.skinHue = 96;
+    }
     const QString suffix = skinned ? "-skinned" : "";
     RenderUpdateDialog(out, setup, suffix);
     RenderSmallDialogs(out, setup, suffix);
@@ -193,7 +226,10 @@ int main(int argc, char** argv) {
   QApplication::setPalette(DarkPalette());
   for (const bool skinned : {false, true}) {
     DialogSetup setup;
-    if (skinned) setup.styleSheet = *skin;
+    if (skinned) {
+      setup.styleSheet = *skin;
+      setup.skinHue = 96;
+    }
     ovl::UpdateDialog dialog(SampleInputs(), setup);
     dialog.FirstItem()->setCheckState(0, Qt::Checked);
     dialog.Tree()->setCurrentItem(dialog.FirstItem());
@@ -204,6 +240,7 @@ int main(int argc, char** argv) {
   // Another hue, to show what "Couleur du skin" does.
   DialogSetup blue;
   blue.styleSheet = ovl::LoadSkin(ovl::kSkinResource, 200).value_or(QString());
+  blue.skinHue = 200;
   ovl::UpdateDialog dialog(SampleInputs(), blue);
   dialog.Tree()->setCurrentItem(dialog.SecondItem());
   out.Save("update-dialog-skinned-hue-200", dialog);

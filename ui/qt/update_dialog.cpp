@@ -3,20 +3,25 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <thread>
 
 #include "ui/qt/about_box.h"
 #include "ui/qt/artwork.h"
+#include "ui/qt/check_box_style.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/notice_dialog.h"
@@ -44,21 +49,29 @@ UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QW
   download_->setFocus();
 
   // Transfer outcomes are handed over on a worker thread; they are run here, on the dialog's thread. The
-  // application object outlives every dialog, so the wake-up never posts to a dialog that is being destroyed.
-  const QPointer<UpdateDialog> self(this);
-  run_->Channel().SetWakeUp([self] {
+  // wake-up is called on that worker thread, and the last reference to the channel that holds it may be
+  // dropped there too, while this dialog is being deleted: so it holds nothing of Qt's (a QPointer's
+  // reference count belongs to the GUI thread), only a shared flag. It posts to the application object,
+  // which outlives every dialog; the posted call runs on the GUI thread, where the flag and the dialog's
+  // destruction are ordered, and touches the dialog only while the flag says it lives.
+  const std::shared_ptr<std::atomic<bool>> alive = alive_;
+  UpdateDialog* const self = this;
+  run_->Channel().SetWakeUp([alive, self] {
+    if (!alive->load()) return;
     if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(
           app,
-          [self] {
-            if (self) self->DrainRun();
+          [alive, self] {
+            if (alive->load()) self->DrainRun();
           },
           Qt::QueuedConnection);
     }
   });
 }
 
-UpdateDialog::~UpdateDialog() = default;
+UpdateDialog::~UpdateDialog() {
+  alive_->store(false);
+}
 
 void UpdateDialog::BuildControls() {
   DialogUnits du(font());
@@ -72,12 +85,9 @@ void UpdateDialog::BuildControls() {
   QRect picture(QPoint(), kSidePictureSize.scaled(pictureBox.size(), Qt::KeepAspectRatio));
   picture.moveCenter(pictureBox.center());
   picture_->setGeometry(picture);
-  picture_->setPixmap(SidePicture(picture.size(), devicePixelRatioF()));
+  picture_->setPixmap(SidePicture(picture.size(), devicePixelRatioF(), setup_.skinHue));
 
-  description_ = new QGroupBox(FromCp1252(texts::kDescription), this);
-  description_->setGeometry(du.Rect(88, 75, 152, 54));
-  versionLine_ = AddStaticText(*this, {}, du.Rect(91, 87, 144, 9), Qt::AlignLeft | Qt::AlignTop, true);
-  comment_ = AddStaticText(*this, {}, du.Rect(97, 97, 141, 30), Qt::AlignLeft | Qt::AlignTop, true);
+  BuildDescription(du);
 
   download_ = AddPushButton(*this, FromCp1252(texts::kDownloadButton), du.Rect(108, 148, 50, 14));
   download_->setDefault(true);
@@ -104,6 +114,12 @@ void UpdateDialog::BuildControls() {
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setDragEnabled(false);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->installEventFilter(this);
+  if (setup_.styleSheet.isEmpty()) {
+    auto* clearChecks = new ClearCheckBoxStyle;
+    clearChecks->setParent(tree_);
+    tree_->setStyle(clearChecks);
+  }
 
   countLabel_ =
       AddStaticText(*this, FromCp1252(texts::kOneSelected), du.Rect(101, 134, 85, 8), Qt::AlignLeft, false);
@@ -116,12 +132,63 @@ void UpdateDialog::BuildControls() {
        {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(server_)}) {
     hidden->hide();
   }
+  // The about box, within sight: a small button beside Annuler, named by the context menu's entry.
+  about_ = new QToolButton(this);
+  about_->setObjectName("aboutButton");
+  about_->setText("?");
+  const QString aboutEntry = FromCp1252(texts::kAboutMenuEntry).remove('&');
+  about_->setToolTip(aboutEntry);
+  about_->setAccessibleName(aboutEntry);
+  about_->setCursor(Qt::PointingHandCursor);
+  const int aboutSide = du.Y(12);
+  about_->setGeometry(du.X(240) - aboutSide, du.Y(149), aboutSide, aboutSide);
+  connect(about_, &QToolButton::clicked, this, &UpdateDialog::ShowAbout);
+
   setTabOrder(download_, cancel_);
   setTabOrder(cancel_, tree_);
+  setTabOrder(tree_, descriptionArea_);
+  setTabOrder(descriptionArea_, about_);
 
   connect(download_, &QPushButton::clicked, this, &UpdateDialog::OnDownloadButton);
   connect(cancel_, &QPushButton::clicked, this, &UpdateDialog::reject);
   setFixedSize(du.Size(247, 175));
+}
+
+void UpdateDialog::BuildDescription(const DialogUnits& du) {
+  description_ = new QGroupBox(FromCp1252(texts::kDescription), this);
+  description_->setGeometry(du.Rect(88, 75, 152, 54));
+
+  // Release notes can be long: the version line and the comment wrap within the box and scroll together
+  // when they need more height than it has, so that every line can be read and none is drawn over another.
+  descriptionArea_ = new QScrollArea(this);
+  descriptionArea_->setObjectName("descriptionArea");
+  descriptionArea_->setGeometry(du.Rect(90, 86, 149, 42));
+  descriptionArea_->setFrameShape(QFrame::NoFrame);
+  descriptionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  descriptionArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  descriptionArea_->setWidgetResizable(true);
+  descriptionArea_->viewport()->setAutoFillBackground(false);
+  // Reached by Tab only when there is something to scroll.
+  descriptionArea_->setFocusPolicy(Qt::NoFocus);
+  connect(descriptionArea_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    descriptionArea_->setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  });
+
+  auto* content = new QWidget;
+  content->setObjectName("descriptionContent");
+  content->setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(du.X(1), du.Y(1), du.X(1), du.Y(1));
+  layout->setSpacing(du.Y(2));
+  versionLine_ = AddStaticText(*content, {}, {}, Qt::AlignLeft | Qt::AlignTop, true);
+  // The comment sits a little to the right of the version line, as in the template (an indent applies to
+  // every edge the text is aligned with: left only).
+  comment_ = AddStaticText(*content, {}, {}, Qt::AlignLeft | Qt::AlignVCenter, true);
+  comment_->setIndent(du.X(6));
+  layout->addWidget(versionLine_);
+  layout->addWidget(comment_);
+  layout->addStretch(1);
+  descriptionArea_->setWidget(content);
 }
 
 void UpdateDialog::InsertItems() {
@@ -131,6 +198,8 @@ void UpdateDialog::InsertItems() {
         new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
     line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     line->setCheckState(0, Qt::Unchecked);
+    // A line too long for the tree is cut: the whole of it shows on hover.
+    line->setToolTip(0, line->text(0));
     items_.emplace_back(line, item);
   }
   firstItem_ = items_.empty() ? nullptr : items_[0].first;
@@ -163,6 +232,7 @@ void UpdateDialog::ShowSelectedDescription() {
     const VersionRecord& record = run_->Inputs().RecordOf(item);
     versionLine_->setText(FromCp1252(texts::VersionLine(record)));
     comment_->setText(FromCp1252(texts::DisplayComment(record.comment)));
+    descriptionArea_->verticalScrollBar()->setValue(0);
   }
 }
 
@@ -170,7 +240,7 @@ void UpdateDialog::OnDownloadButton() {
   if (blocking_) return;
   switch (run_->Phase()) {
     case RunPhase::Finished:
-      EndDialog(true);
+      EndDialog();
       return;
     case RunPhase::Running:
       return;
@@ -189,11 +259,14 @@ void UpdateDialog::reject() {
     return;
   }
   if (run_->Phase() == RunPhase::Running) {
+    // Enter must not abandon an update under way by accident: "Non" is the default.
     const auto box = MakeYesNoBox(this, FromCp1252(texts::kCancelQuestionCaption),
-                                  FromCp1252(texts::kCancelQuestion), QMessageBox::Warning);
+                                  FromCp1252(texts::kCancelQuestion), MessageIcon::Warning, QMessageBox::No);
     if (!AskYesNoBox(*box)) return;
   }
-  end_ = DialogEnd::Cancelled;
+  // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
+  // all the same, only without the hand-off to the main program.
+  end_ = run_->Phase() == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
   QDialog::reject();
 }
 
@@ -223,6 +296,17 @@ void UpdateDialog::ShowAbout() {
   about.exec();
 }
 
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Reached from the keyboard, the tree selects its first item so that its description shows; a click
+  // selects what it points at by itself.
+  if (watched == tree_ && event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+      tree_->selectedItems().isEmpty() && firstItem_ != nullptr) {
+    tree_->setCurrentItem(firstItem_);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void UpdateDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
@@ -241,8 +325,7 @@ void UpdateDialog::DrainRun() {
 }
 
 void UpdateDialog::ShowDescription(bool shown) {
-  for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(versionLine_),
-                          static_cast<QWidget*>(comment_)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(descriptionArea_)}) {
     widget->setVisible(shown);
   }
   for (QWidget* widget :
@@ -257,6 +340,8 @@ void UpdateDialog::OnPhase(RunPhase phase) {
   switch (phase) {
     case RunPhase::Running:
       download_->setText(FromCp1252(texts::kWaitButton));
+      // The choice is made: ticking or unticking now would not change what this run fetches.
+      tree_->setEnabled(false);
       runFailed_ = false;
       ShowDescription(false);
       server_->setText(FromCp1252(texts::ServerLabel(run_->Inputs().offer.serverUrl)));
@@ -265,6 +350,9 @@ void UpdateDialog::OnPhase(RunPhase phase) {
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
       download_->setText(FromCp1252(texts::kFinishButton));
+      // "Terminer" is the ending Enter gives, whichever button had the focus.
+      download_->setDefault(true);
+      download_->setFocus();
       if (setup_.unattended) QTimer::singleShot(0, this, &UpdateDialog::OnDownloadButton);
       break;
     case RunPhase::Failed:
@@ -305,8 +393,11 @@ void UpdateDialog::ShowError(const std::string& text) {
 
 bool UpdateDialog::Ask(Question question) {
   if (setup_.unattended) return true;
-  const auto box = MakeYesNoBox(this, FromCp1252(texts::QuestionCaption(question)),
-                                FromCp1252(texts::QuestionText(question)), QMessageBox::Question);
+  // Adding the new stations to the personal list is what the question proposes and what most people want;
+  // "Non" loses nothing that cannot be done by hand later, so Enter keeps answering "Oui".
+  const auto box =
+      MakeYesNoBox(this, FromCp1252(texts::QuestionCaption(question)),
+                   FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes);
   return AskYesNoBox(*box);
 }
 
@@ -316,6 +407,7 @@ void UpdateDialog::ShowNotice(Notice notice) {
 
 void UpdateDialog::ResetSelectionView() {
   download_->setText(FromCp1252(texts::kDownloadButton));
+  tree_->setEnabled(true);
   ShowDescription(true);
   for (QTreeWidgetItem* item : {firstItem_, secondItem_}) {
     if (item != nullptr) item->setCheckState(0, Qt::Unchecked);
@@ -326,9 +418,9 @@ void UpdateDialog::ResetSelectionView() {
   runFailed_ = true;
 }
 
-void UpdateDialog::EndDialog(bool finished) {
-  end_ = finished ? DialogEnd::Finished : DialogEnd::Cancelled;
-  done(finished ? QDialog::Accepted : QDialog::Rejected);
+void UpdateDialog::EndDialog() {
+  end_ = DialogEnd::Finished;
+  done(QDialog::Accepted);
 }
 
 void UpdateDialog::RunBlocking(const std::function<void()>& step) {

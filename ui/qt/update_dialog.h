@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,10 +17,14 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ovl {
+
+class DialogUnits;
 
 class UpdateDialog : public QDialog, public RunObserver {
   Q_OBJECT
@@ -28,8 +33,8 @@ class UpdateDialog : public QDialog, public RunObserver {
   UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent = nullptr);
   ~UpdateDialog() override;
 
-  // Finished after "Terminer"; Cancelled when closed otherwise; Failed only when unattended, after a failed
-  // run.
+  // Finished after "Terminer"; Completed when closed otherwise after "Terminé."; Cancelled when closed
+  // before; Failed only when unattended, after a failed run.
   DialogEnd End() const { return end_; }
 
   // The controls, for the tests and the pictures of the documentation.
@@ -41,11 +46,14 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* CountText() const { return count_; }
   QLabel* CountLabel() const { return countLabel_; }
   QGroupBox* DescriptionBox() const { return description_; }
+  // The version line and the comment scroll together inside the description box.
+  QScrollArea* DescriptionArea() const { return descriptionArea_; }
   QLabel* VersionLine() const { return versionLine_; }
   QLabel* Comment() const { return comment_; }
   QLabel* StatusLine() const { return status_; }
   QLabel* ServerLabel() const { return server_; }
   QProgressBar* ProgressBar() const { return progress_; }
+  QToolButton* AboutButton() const { return about_; }
   const UpdateRun& Run() const { return *run_; }
 
   // RunObserver
@@ -68,9 +76,11 @@ class UpdateDialog : public QDialog, public RunObserver {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildDescription(const DialogUnits& du);
   void InsertItems();
   void ShowSelectedDescription();
   void UpdateCount();
@@ -82,7 +92,8 @@ class UpdateDialog : public QDialog, public RunObserver {
   // hidden, every item unchecked.
   void ResetSelectionView();
   void ShowError(const std::string& text);
-  void EndDialog(bool finished);
+  // "Terminer".
+  void EndDialog();
 
   DialogSetup setup_;
 
@@ -93,6 +104,7 @@ class UpdateDialog : public QDialog, public RunObserver {
   QTreeWidgetItem* secondItem_ = nullptr;
   std::vector<std::pair<QTreeWidgetItem*, Item>> items_;
   QGroupBox* description_ = nullptr;
+  QScrollArea* descriptionArea_ = nullptr;
   QLabel* versionLine_ = nullptr;
   QLabel* comment_ = nullptr;
   QLabel* status_ = nullptr;
@@ -102,12 +114,15 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* countLabel_ = nullptr;
   QPushButton* download_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QToolButton* about_ = nullptr;
 
   DialogEnd end_ = DialogEnd::Cancelled;
   bool blocking_ = false;        // a long step runs: input waits
   bool closeRequested_ = false;  // the dialog was asked to close meanwhile
   bool runFailed_ = false;       // the selection view came back after a failure
   bool shown_ = false;
+  // Set while this dialog lives; read by the channel's wake-up, which may outlive it on another thread.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   // Declared last: it goes first, closing its channel while the controls still exist.
   std::unique_ptr<UpdateRun> run_;
 };

@@ -64,9 +64,15 @@ void ModalAnswerer::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    Record({box->windowTitle(), box->text(), box->styleSheet(), box->parentWidget()});
+    const QPushButton* enterButton = box->defaultButton();
+    Record({box->windowTitle(), box->text(), box->styleSheet(), box->parentWidget(),
+            enterButton != nullptr ? enterButton->text() : QString()});
     const QString answer = answers_.empty() ? QString("OK") : answers_.front();
     if (!answers_.empty()) answers_.pop_front();
+    if (answer == kEnter) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
     for (QAbstractButton* button : box->buttons()) {
       if (button->text() == answer) {
         button->click();

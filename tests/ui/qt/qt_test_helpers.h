@@ -27,12 +27,15 @@ struct ShownMessage {
   QString text;
   QString styleSheet;
   QWidget* owner = nullptr;
+  QString defaultButton;  // a message box's button that Enter presses
 };
 
 // While it lives, records and answers every message box, message dialog, about box and context menu that
 // opens, looking every few milliseconds (also inside the nested loops of a run): a message box gets the
-// button whose text is the next of `answers` ("OK" when none is left), a message dialog or the about box gets
-// OK, a context menu gets its first entry.
+// button whose text is the next of `answers` ("OK" when none is left; kEnter: the Enter key), a message
+// dialog or the about box gets OK, a context menu gets its first entry.
+inline constexpr const char* kEnter = "\n";
+
 class ModalAnswerer {
  public:
   explicit ModalAnswerer(std::vector<QString> answers = {});

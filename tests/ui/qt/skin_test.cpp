@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/artwork.h"
 #include "ui/qt/qt_front_end.h"
 #include "ui/qt/update_dialog.h"
 
@@ -28,6 +31,34 @@ TEST(Skin, StyleSheetTakesItsColoursFromTheHue) {
   EXPECT_TRUE(blue->contains(SkinColour("accent", 200).name()));
   EXPECT_EQ(SkinColour("accent", 96).hslHue(), 96);
   EXPECT_FALSE(SkinColour("no such tone", 96).isValid());
+}
+
+// The hue of the side picture's most saturated colour.
+int MainHue(const QPixmap& picture) {
+  const QImage image = picture.toImage();
+  int hue = -1;
+  int best = -1;
+  for (int y = 0; y < image.height(); y += 4) {
+    for (int x = 0; x < image.width(); x += 4) {
+      const QColor colour = image.pixelColor(x, y);
+      if (colour.hslSaturation() > best) {
+        best = colour.hslSaturation();
+        hue = colour.hslHue();
+      }
+    }
+  }
+  return hue;
+}
+
+TEST(Skin, SidePictureTakesTheSkinHue) {
+  const QSize size(113, 260);
+  const int own = MainHue(SidePicture(size, 1.0));
+  EXPECT_NEAR(own, 155, 15) << "without a skin, the picture keeps its own green";
+  for (const int hue : {0, 96, 200, 300}) {
+    const int tinted = MainHue(SidePicture(size, 1.0, hue));
+    const int distance = std::abs(tinted - hue);
+    EXPECT_LE(std::min(distance, 360 - distance), 15) << hue << " gave " << tinted;
+  }
 }
 
 TEST(Skin, MissingSheetCannotBeLoaded) {

@@ -10,10 +10,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 
 #include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/check_box_style.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
 #include "ui/texts.h"
@@ -50,6 +55,8 @@ TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
       items << item->text(0);
       EXPECT_EQ(item->checkState(0), Qt::Unchecked);
       EXPECT_EQ(item->childCount(), 0);
+      // A line cut by the tree's width can be read whole on hover.
+      EXPECT_EQ(item->toolTip(0), item->text(0));
     }
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(dialog.FirstItem(), dialog.Tree()->topLevelItem(0));
@@ -161,6 +168,125 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   EXPECT_EQ(other.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
 }
 
+// Release notes much longer than the description box, with a version line that wraps.
+RunInputs LongNotes() {
+  RunInputs inputs = SampleState(true, true);
+  inputs.offer.software.version = "2.2 (pr\xE9version de printemps avec le nouveau lecteur audio)";
+  std::string comment = "Nouveaut\xE9s :";
+  for (int line = 1; line <= 12; ++line) {
+    comment += "\\n- changement num\xE9ro " + std::to_string(line) +
+               " de cette version, d\xE9"
+               "crit en une phrase";
+  }
+  inputs.offer.software.comment = comment;
+  return inputs;
+}
+
+// Makes the application font `points` large while it lives (the dialogs scale with it, as at 2x).
+class AppFont {
+ public:
+  explicit AppFont(int points) : saved_(QApplication::font()) {
+    QFont font = saved_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+  }
+  ~AppFont() { QApplication::setFont(saved_); }
+
+ private:
+  QFont saved_;
+};
+
+TEST(UpdateDialogDescription, LongNotesWrapAndScrollIntoView) {
+  for (const int points : {9, 18}) {
+    SCOPED_TRACE(points);
+    const AppFont font(points);
+    UpdateDialog dialog(LongNotes(), {});
+    dialog.show();
+    QScrollArea& area = *dialog.DescriptionArea();
+    QScrollBar& bar = *area.verticalScrollBar();
+    ClickItemText(*dialog.Tree(), *dialog.FirstItem());
+    // The new text is laid out on the next turns of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0; }, 2000));
+
+    const QWidget& content = *area.widget();
+    const QLabel& version = *dialog.VersionLine();
+    const QLabel& comment = *dialog.Comment();
+    ASSERT_EQ(comment.text().count('\n'), 12);
+    // Both texts wrap to the width they are given and get every line's height; the comment starts below the
+    // version line, and neither is wider than what the box shows.
+    EXPECT_GT(version.height(), QFontMetrics(version.font()).height()) << "the version line wraps";
+    EXPECT_GE(version.height(), version.heightForWidth(version.width()));
+    EXPECT_GE(comment.height(), comment.heightForWidth(comment.width()));
+    EXPECT_LE(version.geometry().bottom(), comment.geometry().top());
+    EXPECT_LE(content.width(), area.viewport()->width());
+    EXPECT_LE(comment.geometry().bottom(), content.height());
+    // The box shows a few lines; the scroll bar reaches the rest, down to the last line, and the keyboard can
+    // reach the scroll bar.
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.maximum(), content.height() - area.viewport()->height());
+    EXPECT_EQ(area.focusPolicy(), Qt::StrongFocus);
+    bar.setValue(bar.maximum());
+    QApplication::processEvents();
+    const QPoint lastLine = comment.mapTo(area.viewport(), comment.rect().bottomLeft());
+    EXPECT_LE(lastLine.y(), area.viewport()->height());
+    EXPECT_GE(lastLine.y(), 0);
+    // Inside the description box.
+    EXPECT_TRUE(dialog.DescriptionBox()->geometry().contains(area.geometry()));
+
+    // A short comment needs no scrolling, and Tab passes the area by.
+    ClickItemText(*dialog.Tree(), *dialog.SecondItem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.maximum() == 0; }, 2000));
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(area.focusPolicy(), Qt::NoFocus);
+  }
+}
+
+TEST(UpdateDialogDescription, TabIntoTheTreeShowsTheFirstItem) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_EQ(dialog.focusWidget(), dialog.DownloadButton());
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(dialog.focusWidget(), dialog.Tree());
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Unchecked) << "reaching the tree ticks nothing";
+
+  // Coming back to it keeps what was chosen there.
+  dialog.Tree()->setCurrentItem(dialog.SecondItem());
+  dialog.DownloadButton()->setFocus();
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.SecondItem()});
+}
+
+TEST(UpdateDialogLook, PlainTreeDrawsItsCheckBoxesClearly) {
+  // The outline of a box contrasts with the background it is drawn on (3:1 at least, as asked of controls),
+  // on a light and on a dark desktop.
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const std::pair<QColor, QColor> desktops[] = {{Qt::black, Qt::white},
+                                                {QColor(0xe8, 0xe8, 0xe8), QColor(0x1e, 0x1f, 0x22)}};
+  for (const auto& [text, base] : desktops) {
+    QPalette palette;
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, base);
+    const double a = luminance(CheckBoxOutline(palette));
+    const double b = luminance(base);
+    EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0) << base.name().toStdString();
+  }
+  UpdateDialog plain(SampleState(true, true), {});
+  EXPECT_NE(dynamic_cast<ClearCheckBoxStyle*>(plain.Tree()->style()), nullptr);
+  // The skin draws its own boxes.
+  UpdateDialog skinned(SampleState(true, true), DialogSetup{"QDialog { color: black; }", false, 96});
+  EXPECT_EQ(dynamic_cast<ClearCheckBoxStyle*>(skinned.Tree()->style()), nullptr);
+}
+
 TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
   UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
@@ -176,6 +302,21 @@ TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
   EXPECT_EQ(dialog.Run().Phase(), RunPhase::Choosing);
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(UpdateDialogAbout, OpensFromItsVisibleButton) {
+  UpdateDialog dialog(SampleState(true, false), {});
+  dialog.show();
+  ModalAnswerer answerer;
+  QToolButton& about = *dialog.AboutButton();
+  EXPECT_TRUE(about.isVisible());
+  EXPECT_EQ(about.toolTip(), "A propos de OVLUpdate...");
+  EXPECT_TRUE(dialog.rect().contains(about.geometry()));
+  EXPECT_FALSE(about.geometry().intersects(dialog.CancelButton()->geometry()));
+  QTest::mouseClick(&about, Qt::LeftButton);
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown()[0].caption, "A propos de OVL Update");
   EXPECT_TRUE(dialog.isVisible());
 }
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "base/text_utils.h"
 #include "engine/update_run.h"
@@ -143,15 +144,32 @@ TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
   EXPECT_TRUE(dialog.ServerLabel()->isVisible());
   EXPECT_FALSE(dialog.DescriptionBox()->isVisible());
 
+  // The choice is fixed while the run goes on: neither a click nor the space bar changes a check mark.
+  EXPECT_FALSE(dialog.Tree()->isEnabled());
+  ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
+  ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
+  QTest::keyClick(dialog.Tree(), Qt::Key_Space);
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Checked);
+  EXPECT_EQ(dialog.SecondItem()->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(dialog.CountText()->text(), "1");
+
   {
-    ModalAnswerer answerer({"Non"});
+    // Enter gives the default answer, "Non": the run goes on.
+    ModalAnswerer answerer({test::kEnter});
     QTest::keyClick(&dialog, Qt::Key_Escape);
     ASSERT_EQ(answerer.Shown().size(), 1u);
     EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
     EXPECT_EQ(answerer.Shown()[0].text, question);
     EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
+    EXPECT_EQ(answerer.Shown()[0].defaultButton, "Non");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.Run().Waiting());
+  }
+  {
+    ModalAnswerer answerer({"Non"});
+    dialog.close();
+    ASSERT_EQ(answerer.Shown().size(), 1u);
+    EXPECT_TRUE(dialog.isVisible());
   }
   {
     ModalAnswerer answerer({"Oui"});
@@ -243,6 +261,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   EXPECT_TRUE(descriptionAtMessage);
 
   EXPECT_EQ(Caption(dialog), FromCp1252(texts::kDownloadButton));
+  EXPECT_TRUE(dialog.Tree()->isEnabled()) << "the choice is open again";
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_TRUE(dialog.VersionLine()->isVisible());
   EXPECT_TRUE(dialog.Comment()->isVisible());
@@ -265,6 +284,43 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Caption(dialog) == "Terminer"; }, kRunLimitMs));
+}
+
+// After "Terminé." the update is installed and recorded, whichever way the dialog is closed: "Terminer" (the
+// default, Enter) hands over to the main program, anything else ends as completed without that hand-off.
+TEST_F(UpdateRunInDialog, EveryEndingAfterTermineCompletesTheUpdate) {
+  struct EndingCase {
+    const char* how;
+    std::function<void(UpdateDialog&)> close;
+    DialogEnd end;
+  };
+  const EndingCase cases[] = {
+      {"Enter", [](UpdateDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
+       DialogEnd::Finished},
+      {"Annuler", [](UpdateDialog& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); },
+       DialogEnd::Completed},
+      {"Escape", [](UpdateDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, DialogEnd::Completed},
+      {"close box", [](UpdateDialog& d) { d.close(); }, DialogEnd::Completed},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    UpdateDialog dialog(site_.Inputs(), {});
+    dialog.show();
+    ModalAnswerer answerer;
+    ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
+    QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
+    // The person had moved to Annuler meanwhile.
+    dialog.CancelButton()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(dialog) == "Terminer"; }, kRunLimitMs));
+    EXPECT_EQ(dialog.focusWidget(), dialog.DownloadButton());
+    EXPECT_TRUE(dialog.DownloadButton()->isDefault());
+    EXPECT_FALSE(dialog.Tree()->isEnabled());
+
+    c.close(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(answerer.Shown().empty()) << "no question once the run is over";
+    EXPECT_EQ(dialog.End(), c.end);
+  }
 }
 
 }  // namespace
