@@ -232,6 +232,13 @@ std::string FetchTextPage(const std::string& url, const std::string& agent, cons
 
 std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
                                      const CancelFlag& cancel, std::size_t maxBytes) {
+  std::optional<std::string> body = FetchBytes(url, agent, cancel, maxBytes);
+  if (!body) return std::nullopt;
+  return NormaliseLines(*body);
+}
+
+std::optional<std::string> FetchBytes(const std::string& url, const std::string& agent,
+                                      const CancelFlag& cancel, std::size_t maxBytes) {
   GlobalInit();
   std::string body;
   Exchange exchange;
@@ -251,7 +258,7 @@ std::optional<std::string> FetchText(const std::string& url, const std::string& 
   }
   OVL_LOG("GET " + ForLog(url) + ": status " + std::to_string(outcome.status) + ", " +
           std::to_string(body.size()) + " bytes");
-  return NormaliseLines(body);
+  return body;
 }
 
 TransferResult TransferFile(const FileTransfer& transfer) {

@@ -42,6 +42,10 @@ std::string NormaliseLines(std::string_view body);
 std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
                                      const CancelFlag& cancel, std::size_t maxBytes = kMaxTextAnswer);
 
+// FetchText without the line-end normalisation: the body exactly as received (a signature binds bytes).
+std::optional<std::string> FetchBytes(const std::string& url, const std::string& agent,
+                                      const CancelFlag& cancel, std::size_t maxBytes = kMaxTextAnswer);
+
 // FetchText with an empty text for no answer, for readers to whom both mean "nothing there".
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel);
 // The same with another size limit (tests use a small one).

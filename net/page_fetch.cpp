@@ -13,4 +13,10 @@ std::optional<std::string> FetchPage(const std::string& url, const std::string& 
   return std::move(answer.text).value_or(std::string());
 }
 
+TimedAnswer FetchPageBytes(const std::string& url, const std::string& agent,
+                           std::chrono::milliseconds limit) {
+  return RunTimedAttempts([url, agent](const CancelFlag& cancel) { return FetchBytes(url, agent, cancel); },
+                          limit);
+}
+
 }  // namespace ovl::net
