@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <iostream>
+
 #include "app/exit_status.h"
 #include "base/log.h"
 #include "base/paths.h"
@@ -10,8 +12,11 @@
 #include "platform/process.h"
 #include "platform/windows.h"
 #include "records/profile_file.h"
+#include "records/publication_record.h"
 #include "records/server_list.h"
 #include "records/settings.h"
+#include "records/trusted_keys.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -23,13 +28,23 @@ std::string BuildUserAgent(const std::string& softwareDir) {
   return "OVLUpdate/" + version + " (" + platform::OperatingSystemName() + ")";
 }
 
-// The offer of the first server that gives a readable manifest, or nothing.
-std::optional<Offer> AskServers(const std::vector<std::string>& servers, const std::string& softwareDir,
-                                const ServerAccess& access) {
-  for (const std::string& url : servers) {
-    if (std::optional<Offer> offer = CheckServer(softwareDir, url, access)) return offer;
-  }
-  return std::nullopt;
+// The keys read, and the last publication accepted only when there is a key: without one no file of signing
+// is even looked at.
+IndexTrust LoadTrust(const std::string& softwareDir) {
+  IndexTrust trust;
+  trust.keys = LoadTrustedKeys(softwareDir);
+  if (!trust.keys.empty()) trust.lastPublication = ReadLastPublication(softwareDir);
+  return trust;
+}
+
+// Recorded as soon as an index is accepted, before anything is offered or installed: a publication the
+// installation has seen can never be replaced by an older one, whether the user installs it, cancels or
+// the run fails.
+void KeepPublication(const std::string& softwareDir, const Offer& offer, const IndexTrust& trust) {
+  if (!offer.index || offer.index->publication <= trust.lastPublication) return;
+  // Not recording weakens only the refusal of older publications: what is installed is still checked
+  // against this index, so the update goes on (a folder that cannot be written fails the run anyway).
+  RecordPublication(softwareDir, offer.index->publication);
 }
 
 }  // namespace
@@ -63,13 +78,20 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
     frontEnd.ShowNotice(Notice::NoServerList);
     return kExitNoServerList;
   }
-  std::optional<Offer> offer = AskServers(servers, settings.softwareDir, inputs.access);
-  if (!offer) {
+  const IndexTrust trust = LoadTrust(settings.softwareDir);
+  ServerChoice choice = ChooseServer(servers, settings.softwareDir, inputs.access, trust);
+  if (!choice.offer) {
+    if (choice.indexRefusals > 0) {
+      OVL_LOG(std::to_string(choice.indexRefusals) +
+              " server(s) answered without an acceptable signed index");
+      std::cerr << "ovlupdate : " << Cp1252ToUtf8(texts::kNoSignedUpdate) << "\n";
+    }
     frontEnd.ShowNotice(Notice::Unreachable);
     return kExitUnreachable;
   }
-  inputs.offer = std::move(*offer);
+  inputs.offer = std::move(*choice.offer);
   OVL_LOG("server in use: " + inputs.offer.serverUrl);
+  KeepPublication(settings.softwareDir, inputs.offer, trust);
 
   if (!inputs.offer.AnythingNew()) {
     settings.lastUpdateTime = platform::Now();

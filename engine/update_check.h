@@ -1,13 +1,23 @@
-// The update check: a server's manifest compared with the local version record.
+// The update check: a server's manifest compared with the local version record, and, when the installation
+// trusts a publisher's key, the signed index that must vouch for that manifest.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/timing.h"
 #include "records/manifest.h"
+#include "records/signed_index.h"
 
 namespace ovl {
+
+// What the installation trusts. Without keys the check is the unsigned one, request for request.
+struct IndexTrust {
+  std::vector<PublicKey> keys;
+  std::uint64_t lastPublication = 0;  // an index with a smaller publication number is refused (rollback)
+};
 
 // What a server offers: its records, and which of them are newer than the installed ones.
 struct Offer {
@@ -16,13 +26,30 @@ struct Offer {
   VersionRecord radioList;
   bool softwareNewer = false;
   bool radioListNewer = false;
+  // Set when the installation trusts a key: the server's index, signed by a trusted key, unexpired, not
+  // older than the last one accepted, and binding the exact bytes of the manifest above. The run installs
+  // only what it names, with its sizes and SHA-256. Unset without a trusted key.
+  std::optional<SignedIndex> index;
 
   bool AnythingNew() const { return softwareNewer || radioListNewer; }
 };
 
 // Reads the server's manifest (2 s + 2 per attempt, two attempts) and compares its dates with those of
-// softwareDir + "versions.txt". Nothing when the manifest could not be had or accepted.
+// softwareDir + "versions.txt". With trusted keys, the server's index_signe.txt is fetched as well, under the
+// same rule, and must be accepted (see Offer::index). Nothing when the manifest or the index could not be had
+// or accepted; the log says why.
 std::optional<Offer> CheckServer(const std::string& softwareDir, const std::string& serverUrl,
-                                 const ServerAccess& access);
+                                 const ServerAccess& access, const IndexTrust& trust = {});
+
+struct ServerChoice {
+  std::optional<Offer> offer;  // of the first server accepted
+  // Servers that answered but were refused for their signed index (missing, unsigned by a trusted key,
+  // malformed, expired, older than the last accepted, or not binding their manifest).
+  int indexRefusals = 0;
+};
+
+// Asks `servers` in their order until one is accepted.
+ServerChoice ChooseServer(const std::vector<std::string>& servers, const std::string& softwareDir,
+                          const ServerAccess& access, const IndexTrust& trust);
 
 }  // namespace ovl

@@ -45,6 +45,12 @@ inline constexpr const char* kErrorCaption = "Erreur";
 inline constexpr const char* kRunFailed =
     "Impossible de t\xE9l\xE9"
     "charger la mise \xE0 jour.\nRecommencez ult\xE8rieurement.";
+// Besides the "no server answered" notice, when servers answered but none with an update signed by a key
+// the installation trusts (the log says, server by server, why).
+inline constexpr const char* kNoSignedUpdate =
+    "Aucun serveur n'a fourni de mise \xE0 jour sign\xE9"
+    "e par une cl\xE9 de confiance. V\xE9rifiez la date et l'heure de l'ordinateur ; si le probl\xE8me "
+    "persiste, r\xE9installez Ondaleo.";
 
 // The about box.
 inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";
