@@ -21,6 +21,9 @@ struct CommandLine {
 // value. "-silence" counts anywhere in the arguments joined by spaces, glued to other text too.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
+// What follows a command-line mistake, on its one line: where the whole usage is.
+inline constexpr const char* kSeeHelp = "voir ovlupdate --help";
+
 // The --help text, UTF-8.
 std::string UsageText();
 

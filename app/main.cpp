@@ -9,6 +9,7 @@
 #include "app/exit_status.h"
 #include "app/startup.h"
 #include "base/log.h"
+#include "base/text_utils.h"
 #include "base/version.h"
 #include "engine/run_guard.h"
 #include "net/http_client.h"
@@ -17,6 +18,7 @@
 #include "platform/terminal.h"
 #include "platform/termination_signals.h"
 #include "ui/terminal_front_end.h"
+#include "ui/texts.h"
 #ifdef OVL_HAVE_QT
 #include "ui/qt/qt_front_end.h"
 #define OVL_WITH_DIALOGS 1
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
   const std::optional<ovl::CommandLine> line =
       ovl::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!line) {
-    std::cerr << "ovlupdate : " << error << "\n\n" << ovl::UsageText();
+    std::cerr << "ovlupdate : " << error << " (" << ovl::kSeeHelp << ")\n";
     return ovl::kExitUsage;
   }
   if (line->help) {
@@ -59,9 +61,15 @@ int main(int argc, char** argv) {
   // "cancelled". Installed files are whole whenever it comes: each is put in place in one rename.
   ovl::platform::HandleTerminationSignals([](int) {
     ovl::AbandonRunsUnderWay();
-    std::cout << std::endl;
+    std::cout << "\n" << ovl::Cp1252ToUtf8(ovl::texts::kCancelled) << std::endl;
     std::_Exit(ovl::kExitCancelled);
   });
-  ovl::TerminalFrontEnd terminal(std::cin, std::cout, {line->yes, ovl::platform::StandardOutputIsTerminal()});
-  return ovl::RunStartup(options, terminal);
+  ovl::TerminalFrontEnd terminal(std::cin, std::cout, std::cerr,
+                                 {line->yes, ovl::platform::StandardOutputIsTerminal(),
+                                  ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
+  const int status = ovl::RunStartup(options, terminal);
+  if (status == ovl::kExitAlreadyRunning) {
+    std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::kAnotherCopyRunning) << "\n";
+  }
+  return status;
 }

@@ -26,7 +26,7 @@ constexpr int kDefaultPort = 8080;
 constexpr const char* kDefaultAddress = "127.0.0.1";
 
 constexpr const char* kUsage =
-    "Utilisation :\n"
+    "Usage :\n"
     "  ovlupdate-server publish RACINE [DOSSIER...] [--sign CLE_SECRETE]... [--expires JOURS]\n"
     "      Vérifie RACINE/versions.txt et écrit un listfiles.php statique dans liste_radio/,\n"
     "      liste_radio/logo/, soft/ et chaque DOSSIER nommé (relatif à RACINE). Avec --sign, écrit\n"

@@ -1,82 +1,234 @@
 #include "ui/terminal_front_end.h"
 
 #include <algorithm>
-#include <sstream>
 #include <vector>
 
 #include "base/text_utils.h"
 #include "engine/update_run.h"
+#include "records/settings.h"
 #include "ui/texts.h"
 
 namespace ovl {
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr int kDefaultColumns = 80;
+constexpr std::size_t kBarWidth = 30;
+// Narrower than this, the bar says too little to be worth the room it takes from the text.
+constexpr std::size_t kMinBarWidth = 10;
+// A file name shortened below this is dropped rather than shown as a meaningless stub.
+constexpr std::size_t kMinNameWidth = 5;
+// "…" in Windows-1252: one column, where three dots would take three.
+constexpr char kEllipsis = '\x85';
 
 std::string Utf8(const std::string& cp1252) {
   return Cp1252ToUtf8(cp1252);
 }
 
-bool IsYes(std::string answer) {
+std::string Normalised(std::string answer) {
   answer = LowerAscii(answer);
-  while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r')) answer.pop_back();
+  const std::size_t from = answer.find_first_not_of(" \t");
+  const std::size_t to = answer.find_last_not_of(" \t\r");
+  return from == std::string::npos ? std::string() : answer.substr(from, to - from + 1);
+}
+
+bool IsYes(const std::string& answer) {
   return answer == "o" || answer == "oui" || answer == "y" || answer == "yes";
+}
+
+bool IsNo(const std::string& answer) {
+  return answer == "n" || answer == "non" || answer == "no";
+}
+
+// French puts a space before these marks (and after «): they stay on the line of the word they belong to.
+bool IsTrailingMark(const std::string& word) {
+  return word == "?" || word == "!" || word == ":" || word == ";" || word == "\xBB";
+}
+
+// The text (Windows-1252, one column a byte) in lines of at most `width` columns broken at spaces, the
+// text's own line breaks kept. A word wider than the line stands alone on its own line, whole. The first
+// line starts with `first`, the others with `rest`.
+std::vector<std::string> WrapWords(const std::string& text, std::size_t width, const std::string& first,
+                                   const std::string& rest) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string paragraph = text.substr(from, end - from);
+    const std::string& prefix = lines.empty() ? first : rest;
+    // A paragraph's own indent (a comment's list, say) is kept on its first line.
+    const std::size_t indent = std::min(paragraph.find_first_not_of(' '), paragraph.size());
+    std::vector<std::string> words;
+    for (std::size_t at = indent; at < paragraph.size();) {
+      const std::size_t space = std::min(paragraph.find(' ', at), paragraph.size());
+      std::string word = paragraph.substr(at, space - at);
+      at = space + 1;
+      if (word.empty()) continue;
+      if (!words.empty() && (IsTrailingMark(word) || words.back() == "\xAB")) {
+        words.back() += " " + word;
+      } else {
+        words.push_back(std::move(word));
+      }
+    }
+    std::string line = prefix + std::string(indent, ' ');
+    bool lineHasWord = false;
+    for (const std::string& word : words) {
+      if (lineHasWord && line.size() + 1 + word.size() > width) {
+        lines.push_back(line);
+        line = rest;
+        lineHasWord = false;
+      }
+      line += (lineHasWord ? " " : "") + word;
+      lineHasWord = true;
+    }
+    // An empty paragraph is an empty line, not one of trailing spaces.
+    lines.push_back(lineHasWord ? line : std::string());
+    if (end >= text.size()) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The name cut in its middle to `width` columns, both ends kept: they tell files apart best.
+std::string ShortenedInTheMiddle(const std::string& name, std::size_t width) {
+  if (name.size() <= width) return name;
+  if (width == 0) return {};
+  const std::size_t head = (width - 1) / 2;
+  const std::size_t tail = width - 1 - head;
+  return name.substr(0, head) + kEllipsis + name.substr(name.size() - tail);
+}
+
+// The progress line in at most `width` columns. The bar keeps one width for a given terminal, so that it
+// reads as one bar filling; the file name loses its middle first, then the bar goes, and last the text is
+// cut at its end.
+std::string ProgressLine(int pos, int high, const std::string& status, const std::string& file,
+                         std::size_t width) {
+  std::size_t bar = std::clamp(width / 5, kMinBarWidth, kBarWidth);
+  const std::size_t shortestText =
+      status.size() + (file.empty() ? 0 : 1 + std::min(file.size(), kMinNameWidth));
+  if (bar + 3 + shortestText > width) bar = 0;
+  const std::size_t room = bar > 0 ? width - bar - 3 : width;
+
+  std::string text = status;
+  if (!file.empty() && room > status.size() + 1) {
+    const std::size_t nameRoom = room - status.size() - 1;
+    if (nameRoom >= std::min(file.size(), kMinNameWidth)) text += " " + ShortenedInTheMiddle(file, nameRoom);
+  }
+  if (text.size() > room) text = room > 0 ? text.substr(0, room - 1) + kEllipsis : std::string();
+  if (bar == 0) return text;
+
+  const auto filled = static_cast<std::size_t>(
+      high > 0 ? static_cast<long long>(bar) * std::min(pos, high) / high : static_cast<long long>(bar));
+  return "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] " + text;
 }
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, TerminalOptions options)
-    : in_(in), out_(out), options_(options) {}
+TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err,
+                                   TerminalOptions options)
+    : in_(in), out_(out), err_(err), options_(std::move(options)) {}
 
-void TerminalFrontEnd::PrintMessage(const std::string& caption, const std::string& text) {
+int TerminalFrontEnd::Columns() const {
+  const int columns = options_.columns ? options_.columns() : kDefaultColumns;
+  return columns > 0 ? columns : kDefaultColumns;
+}
+
+void TerminalFrontEnd::PrintWrapped(std::ostream& to, const std::string& text, const std::string& first,
+                                    const std::string& rest) {
+  // One column short of the width: some terminals wrap as soon as the last column is written.
+  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  for (const std::string& line : WrapWords(text, width, first, rest)) to << Utf8(line) << "\n";
+  to << std::flush;
+}
+
+bool TerminalFrontEnd::Prompt(const std::string& text, std::string& answer) {
+  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  const std::vector<std::string> lines = WrapWords(text, width > 1 ? width - 1 : width, {}, {});
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) out_ << Utf8(lines[i]) << "\n";
+  out_ << Utf8(lines.back()) << " ";
+  // Typed answers are echoed by the terminal and end the line; read from a file, they are not.
+  if (!options_.inputIsTerminal) out_ << "\n";
+  out_ << std::flush;
+  if (std::getline(in_, answer)) return true;
+  if (options_.inputIsTerminal) out_ << "\n" << std::flush;
+  return false;
+}
+
+void TerminalFrontEnd::PrintMessage(std::ostream& to, const std::string& caption, const std::string& text) {
   EndProgressLine();
-  out_ << Utf8(caption) << " : " << Utf8(text) << "\n" << std::flush;
+  PrintWrapped(to, text, caption + " : ");
+}
+
+void TerminalFrontEnd::PrepareSkin(Settings& settings) {
+  // The terminal has no skin; it keeps the folder its files are read from, to name it in messages.
+  softwareDir_ = settings.softwareDir;
 }
 
 void TerminalFrontEnd::ShowNotice(Notice notice) {
-  PrintMessage(texts::NoticeCaption(notice), texts::NoticeText(notice));
+  std::ostream& to = notice == Notice::NothingNew ? out_ : err_;
+  PrintMessage(to, texts::NoticeCaption(notice), texts::NoticeText(notice));
+  if (notice == Notice::NoServerList) {
+    // The dialog's text cannot say where it looked: from a terminal, the wrong folder is the usual cause.
+    const std::string folder = Utf8(texts::kSearchedFolder) + softwareDir_;
+    const std::string hint = Utf8(texts::kDirOptionHint);
+    const bool oneLine = folder.size() + 1 + hint.size() < static_cast<std::size_t>(Columns());
+    if (!softwareDir_.empty()) to << folder << (oneLine ? " " : "\n");
+    to << hint << "\n" << std::flush;
+  }
 }
 
 std::optional<Selection> TerminalFrontEnd::ReadSelection(const std::vector<Item>& items) {
   for (;;) {
-    out_ << "Num\xC3\xA9ros des mises \xC3\xA0 jour \xC3\xA0 effectuer (Entr\xC3\xA9"
-            "e pour annuler) : "
-         << std::flush;
     std::string line;
-    if (!std::getline(in_, line)) return std::nullopt;
+    if (!Prompt(texts::kSelectionPrompt, line)) return std::nullopt;
     for (char& c : line) {
       if (c == ',' || c == ';' || c == '\t' || c == '\r') c = ' ';
     }
     if (line.find_first_not_of(' ') == std::string::npos) return std::nullopt;
-    std::istringstream words(line);
-    Selection selection;
-    for (std::string word; words >> word;) {
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (word != std::to_string(i + 1)) continue;
-        (items[i] == Item::Software ? selection.software : selection.radioList) = true;
+    // Every word must name a listed item, once: a line half understood is asked again, not half done.
+    std::vector<bool> named(items.size(), false);
+    bool understood = true;
+    for (std::size_t from = 0; from < line.size();) {
+      const std::size_t end = std::min(line.find(' ', from), line.size());
+      const std::string word = line.substr(from, end - from);
+      from = end + 1;
+      if (word.empty()) continue;
+      const bool digits = word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos;
+      const std::size_t number = digits ? std::stoul(word) : 0;
+      if (number < 1 || number > items.size() || named[number - 1]) {
+        understood = false;
+        continue;
       }
+      named[number - 1] = true;
     }
-    if (!selection.Empty()) return selection;
-    ShowNotice(Notice::NothingSelected);
+    Selection selection;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (named[i]) (items[i] == Item::Software ? selection.software : selection.radioList) = true;
+    }
+    if (understood) return selection;
+    if (selection.Empty()) ShowNotice(Notice::NothingSelected);
+    PrintWrapped(out_, std::string(texts::kNotUnderstood) + " " + texts::SelectionHint(items.size()));
   }
 }
 
 DialogEnd TerminalFrontEnd::RunUpdateDialog(const RunInputs& inputs) {
   const std::vector<Item> items = inputs.OfferedItems();
   serverUrl_ = inputs.offer.serverUrl;
-  out_ << Utf8(texts::kUpdateCaption) << "\n" << Utf8(texts::kAvailable) << "\n";
+  PrintWrapped(out_, std::string(texts::kUpdateCaption) + "\n" + texts::kAvailable);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const VersionRecord& record = inputs.RecordOf(items[i]);
-    out_ << "  " << i + 1 << ". " << Utf8(texts::ItemText(items[i], record)) << "\n"
-         << "     " << Utf8(texts::VersionLine(record)) << "\n";
-    std::istringstream comment(Utf8(texts::DisplayComment(record.comment)));
-    for (std::string line; std::getline(comment, line);) out_ << "     " << line << "\n";
+    const std::string indent(5, ' ');
+    PrintWrapped(out_, texts::ItemText(items[i], record), "  " + std::to_string(i + 1) + ". ", indent);
+    PrintWrapped(out_, texts::VersionLine(record), indent, indent);
+    if (!record.comment.empty()) PrintWrapped(out_, texts::DisplayComment(record.comment), indent, indent);
   }
 
   Selection selection{true, true};
   if (!options_.yes) {
     const std::optional<Selection> chosen = ReadSelection(items);
-    if (!chosen) return DialogEnd::Cancelled;
+    if (!chosen) {
+      out_ << Utf8(texts::kCancelled) << "\n" << std::flush;
+      return DialogEnd::Cancelled;
+    }
     selection = *chosen;
   }
 
@@ -98,7 +250,7 @@ void TerminalFrontEnd::OnPhase(RunPhase phase) {
       break;
     case RunPhase::Failed:
       file_.clear();
-      PrintMessage(texts::kErrorCaption, texts::kRunFailed);
+      PrintMessage(err_, texts::kErrorCaption, texts::kRunFailed);
       break;
     case RunPhase::Choosing:
       break;
@@ -109,14 +261,24 @@ void TerminalFrontEnd::OnProgress(const Progress& progress) {
   // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
   high_ = progress.fileCount - 1;
   if (!progress.BatchDone()) pos_ = progress.fileIndex;
-  if (!progress.BatchDone()) file_ = Utf8(progress.fileName);
-  status_ = Utf8(texts::ProgressText(progress));
+  if (!progress.BatchDone()) file_ = progress.fileName;
+  status_ = texts::ProgressText(progress);
   downloading_ = true;
   if (options_.interactive) {
     DrawProgress();
-  } else if (!progress.BatchDone()) {
-    out_ << status_ << " " << file_ << "\n" << std::flush;
+    return;
   }
+  // Away from a terminal, one line per file and one for the batch's end, however often a file's count
+  // moves: a log reads one file a line.
+  if (progress.BatchDone()) {
+    fileShown_.reset();
+    out_ << Utf8(status_) << "\n" << std::flush;
+    return;
+  }
+  const auto shown = std::make_tuple(progress.batch, progress.fileIndex, progress.fileName);
+  if (fileShown_ == shown) return;
+  fileShown_ = shown;
+  out_ << Utf8(status_) << " " << Utf8(file_) << "\n" << std::flush;
 }
 
 void TerminalFrontEnd::OnStep(RunStep step) {
@@ -124,22 +286,20 @@ void TerminalFrontEnd::OnStep(RunStep step) {
 }
 
 void TerminalFrontEnd::ShowStatus(const std::string& text) {
-  status_ = Utf8(text);
+  status_ = text;
   downloading_ = false;
   if (options_.interactive) {
     DrawProgress();
   } else {
-    out_ << status_ << "\n" << std::flush;
+    out_ << Utf8(status_) << "\n" << std::flush;
   }
 }
 
 void TerminalFrontEnd::DrawProgress() {
-  const int filled = high_ > 0 ? kBarWidth * std::min(pos_, high_) / high_ : kBarWidth;
-  out_ << "\r\x1b[K[" << std::string(static_cast<std::size_t>(filled), '#')
-       << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << status_;
   // A download's status names the file under way (the batch's last one once it is done).
-  if (downloading_ && !file_.empty()) out_ << " " << file_;
-  out_ << std::flush;
+  const std::string file = downloading_ ? file_ : std::string();
+  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  out_ << "\r\x1b[K" << Utf8(ProgressLine(pos_, high_, status_, file, width)) << std::flush;
   progressShown_ = true;
 }
 
@@ -149,21 +309,26 @@ void TerminalFrontEnd::EndProgressLine() {
 }
 
 void TerminalFrontEnd::OnError(const RunError& error) {
-  PrintMessage(texts::kErrorCaption, texts::ErrorText(error));
+  PrintMessage(err_, texts::kErrorCaption, texts::ErrorText(error));
 }
 
 bool TerminalFrontEnd::Ask(Question question) {
   EndProgressLine();
-  out_ << Utf8(texts::QuestionCaption(question)) << " : " << Utf8(texts::QuestionText(question)) << " [o/n] "
-       << std::flush;
+  const std::string questionText = std::string(texts::QuestionCaption(question)) + " : " +
+                                   texts::QuestionText(question) + " " + texts::kYesNoChoices;
   if (options_.yes) {
-    out_ << "o\n" << std::flush;
+    PrintWrapped(out_, questionText + " o");
     return true;
   }
-  std::string answer;
-  const bool yes = std::getline(in_, answer) && IsYes(answer);
-  if (!in_) out_ << "\n";
-  return yes;
+  std::string text = questionText;
+  for (std::string answer;;) {
+    // The end of input answers "non": nothing more will come to say yes.
+    if (!Prompt(text, answer)) return false;
+    const std::string normalised = Normalised(answer);
+    if (IsYes(normalised)) return true;
+    if (IsNo(normalised)) return false;
+    text = std::string(texts::kNotUnderstood) + " " + texts::kYesNoHint;
+  }
 }
 
 }  // namespace ovl

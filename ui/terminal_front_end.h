@@ -1,10 +1,12 @@
 // The terminal front end: messages as text, the selection read from standard input, a progress line.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/front_end.h"
@@ -12,15 +14,21 @@
 namespace ovl {
 
 struct TerminalOptions {
-  bool yes = false;         // every item, every question answered yes
-  bool interactive = true;  // the output is a terminal: progress redrawn in place
+  bool yes = false;              // every item, every question answered yes
+  bool interactive = true;       // the output is a terminal: progress redrawn in place
+  bool inputIsTerminal = true;   // the answers are typed (echoed by the terminal), not read from a file
+  std::function<int()> columns;  // the terminal's width now; 80 when unset or unknown
 };
 
+// Messages and questions go to `out`, wrapped at word boundaries to the width; problems and errors go to
+// `err`. On a terminal the progress is one line redrawn in place, never wider than the terminal; otherwise
+// one line per file.
 class TerminalFrontEnd : public FrontEnd, public RunObserver {
  public:
-  TerminalFrontEnd(std::istream& in, std::ostream& out, TerminalOptions options);
+  TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, TerminalOptions options);
 
   // FrontEnd
+  void PrepareSkin(Settings& settings) override;
   void ShowNotice(Notice notice) override;
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override;
 
@@ -34,15 +42,24 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
  private:
   // The items named on one line of input, or nothing at an empty line or the end of input.
   std::optional<Selection> ReadSelection(const std::vector<Item>& items);
-  void PrintMessage(const std::string& caption, const std::string& text);
+  // Prints a Windows-1252 text wrapped to the width, the first line after `first`, the others after `rest`.
+  void PrintWrapped(std::ostream& to, const std::string& text, const std::string& first = {},
+                    const std::string& rest = {});
+  // Prints a question and reads its answer line; false at the end of input.
+  bool Prompt(const std::string& text, std::string& answer);
+  void PrintMessage(std::ostream& to, const std::string& caption, const std::string& text);
   // The status line, and on a terminal the bar before it, redrawn in place.
   void ShowStatus(const std::string& text);
   void DrawProgress();
   void EndProgressLine();
+  int Columns() const;
 
   std::istream& in_;
   std::ostream& out_;
+  std::ostream& err_;
   TerminalOptions options_;
+  std::string softwareDir_;
+  // Windows-1252, as the catalogue and the server give them.
   std::string status_;
   std::string file_;
   bool downloading_ = false;
@@ -50,6 +67,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   int high_ = 0;
   int pos_ = 0;
   bool progressShown_ = false;
+  // The file the last progress line named, away from a terminal: one line per file, however many events.
+  std::optional<std::tuple<Batch, int, std::string>> fileShown_;
 };
 
 }  // namespace ovl

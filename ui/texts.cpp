@@ -113,4 +113,16 @@ std::string DisplayComment(const std::string& comment) {
   return shown;
 }
 
+std::string SelectionHint(std::size_t itemCount) {
+  if (itemCount == 1) {
+    return "Tapez 1 puis Entr\xE9"
+           "e pour effectuer cette mise \xE0 jour, ou Entr\xE9"
+           "e seule pour annuler.";
+  }
+  return "Tapez un ou plusieurs num\xE9ros de 1 \xE0 " + std::to_string(itemCount) +
+         ", chacun une fois, s\xE9par\xE9s par des espaces ou des virgules, puis Entr\xE9"
+         "e ; Entr\xE9"
+         "e seule pour annuler.";
+}
+
 }  // namespace ovl::texts

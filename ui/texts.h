@@ -2,6 +2,7 @@
 // convert them for Qt, the terminal to UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/run_events.h"
@@ -59,6 +60,21 @@ inline constexpr const char* kAboutTitle = "OVL Update version 1.0";
 inline constexpr const char* kAboutEdition =
     "\xC9"
     "dition Linux";
+
+// The terminal's own wording: what a dialog shows with its controls, the terminal says in words.
+inline constexpr const char* kSelectionPrompt =
+    "Num\xE9ros des mises \xE0 jour \xE0 effectuer (Entr\xE9"
+    "e pour annuler) :";
+inline constexpr const char* kNotUnderstood = "R\xE9ponse non comprise.";
+inline constexpr const char* kYesNoChoices = "[o/n]";
+inline constexpr const char* kYesNoHint = "Tapez o (oui) ou n (non) :";
+inline constexpr const char* kCancelled = "Annul\xE9.";
+// Under message 132: the folder where the server list was looked for, then how to name another.
+inline constexpr const char* kSearchedFolder = "Dossier examin\xE9 : ";
+inline constexpr const char* kDirOptionHint = "(autre dossier : --dir DOSSIER)";
+inline constexpr const char* kAnotherCopyRunning = "Une autre copie d'OVL Update est d\xE9j\xE0 en cours.";
+// Which answers the selection takes, for a list of `itemCount` items.
+std::string SelectionHint(std::size_t itemCount);
 
 const char* NoticeCaption(Notice notice);
 const char* NoticeText(Notice notice);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ovl {
 namespace {
 
@@ -33,6 +35,22 @@ TEST(CommandLine, RefusesUnknownOptionsAndAMissingFolder) {
   EXPECT_FALSE(ParseCommandLine({"--frobnicate"}, error));
   EXPECT_NE(error.find("--frobnicate"), std::string::npos);
   EXPECT_FALSE(ParseCommandLine({"--dir"}, error));
+}
+
+TEST(CommandLine, TheHelpFitsAnEightyColumnTerminalAndNamesTheLogLanguage) {
+  const std::string help = UsageText();
+  std::size_t from = 0;
+  for (std::size_t end; (end = help.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = help.substr(from, end - from);
+    // Columns, not bytes: UTF-8 continuation bytes take none.
+    const auto columns = std::count_if(line.begin(), line.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    EXPECT_LT(columns, 80) << line;
+  }
+  EXPECT_EQ(from, help.size()) << "the help ends with a line break";
+  const std::size_t verbose = help.find("  --verbose");
+  ASSERT_NE(verbose, std::string::npos);
+  EXPECT_NE(help.substr(verbose, help.find("  --help") - verbose).find("en anglais"), std::string::npos);
 }
 
 }  // namespace

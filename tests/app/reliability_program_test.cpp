@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -61,8 +62,8 @@ TEST_F(ProgramOutcomeTest, AListingNotReceivedEndsTheRunAsFailed) {
     server.SetBehaviour("/soft/listfiles.php", {.status = status});
     const test::ProgramResult result = RunUnattended();
     EXPECT_EQ(result.status, kExitRunFailed) << status << result.out;
-    EXPECT_NE(result.out.find("Impossible de lister le r\xC3\xA9pertoire HTTP"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.err.find("Impossible de lister le r\xC3\xA9pertoire HTTP"), std::string::npos)
+        << result.err;
     EXPECT_EQ(result.out.find("Termin\xC3\xA9."), std::string::npos) << result.out;
     EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
     EXPECT_FALSE(software.Exists("lisezmoi.txt"));
@@ -73,10 +74,13 @@ TEST_F(ProgramOutcomeTest, VersionsThatCannotBeRecordedEndTheRunAsFailed) {
   ASSERT_EQ(chmod((software.Path() + "versions.txt").c_str(), 0444), 0);
   const test::ProgramResult result = RunUnattended();
   EXPECT_EQ(result.status, kExitRunFailed) << result.out;
-  EXPECT_NE(result.out.find("n'a pas pu \xC3\xAAtre enregistr\xC3\xA9"
-                            "e (versions.txt, Ondaleo.ini)"),
+  // Errors go to standard error, wrapped at words to the width.
+  std::string err = result.err;
+  std::replace(err.begin(), err.end(), '\n', ' ');
+  EXPECT_NE(err.find("n'a pas pu \xC3\xAAtre enregistr\xC3\xA9"
+                     "e (versions.txt, Ondaleo.ini)"),
             std::string::npos)
-      << result.out;
+      << result.err;
   EXPECT_EQ(result.out.find("Termin\xC3\xA9."), std::string::npos) << result.out;
   EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
   EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n") << "the files themselves are in place";
@@ -126,6 +130,7 @@ TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
     EXPECT_FALSE(software.Exists("temp.tmp"));
     EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
     EXPECT_EQ(tree.Read("out.txt").find("Termin\xC3\xA9."), std::string::npos);
+    EXPECT_NE(tree.Read("out.txt").find("\nAnnul\xC3\xA9.\n"), std::string::npos) << tree.Read("out.txt");
   }
 }
 

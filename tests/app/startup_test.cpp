@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/exit_status.h"
@@ -134,6 +135,13 @@ TEST_F(StartupTest, AnotherCopyInTheSameFolderGivesWay) {
   ASSERT_TRUE(held);
   EXPECT_EQ(Run(), kExitAlreadyRunning);
   EXPECT_EQ(server.CountRequests("/versions.txt"), 0);
+
+  // The program itself says why it gives way, on standard error.
+  const auto second =
+      test::RunProgram(test::BuiltProgram("ovlupdate"), {"--console", "--dir", software.Path()});
+  EXPECT_EQ(second.status, kExitAlreadyRunning);
+  EXPECT_EQ(second.err, "ovlupdate : Une autre copie d'OVL Update est déjà en cours.\n");
+  EXPECT_EQ(second.out, "");
 }
 
 // The program itself, as a user or a script starts it.
@@ -145,10 +153,14 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
 
   auto noList = test::RunProgram(program, {"--console", "--dir", software.Path()});
   EXPECT_EQ(noList.status, kExitNoServerList);
-  EXPECT_NE(noList.out.find(
-                "Problème : Impossible de trouver la liste des URL de mise à jour dans URLs_update.txt."),
+  // On standard error, wrapped at words, with the folder searched and the option that names another.
+  EXPECT_NE(noList.err.find("Problème : Impossible de trouver la liste des URL de mise à jour dans\n"
+                            "URLs_update.txt.\nDossier examiné : " +
+                            software.Path()),
             std::string::npos)
-      << noList.out;
+      << noList.err;
+  EXPECT_NE(noList.err.find("--dir DOSSIER"), std::string::npos) << noList.err;
+  EXPECT_EQ(noList.out, "");
 
   software.Write("URLs_update.txt", "[Liste des URLs d'update]\nURL0=" + server.BaseUrl() + "\n");
   software.Write("versions.txt", kManifest);
@@ -159,7 +171,15 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
   EXPECT_EQ(told.status, kExitOk);
   EXPECT_NE(told.out.find("Information : Aucune mise à jour disponible pour l'instant."), std::string::npos);
 
-  EXPECT_EQ(test::RunProgram(program, {"--bogus"}).status, kExitUsage);
+  // A mistake is one line that says where the help is, not the whole help.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"--dir"}}) {
+    const auto bad = test::RunProgram(program, args);
+    EXPECT_EQ(bad.status, kExitUsage);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_NE(bad.err.find("(voir ovlupdate --help)\n"), std::string::npos) << bad.err;
+  }
+  EXPECT_NE(test::RunProgram(program, {"--bogus"}).err.find("option inconnue : --bogus"), std::string::npos);
   const auto help = test::RunProgram(program, {"--help"});
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("--console"), std::string::npos);
@@ -173,7 +193,7 @@ TEST(OvlupdateProgram, AnUnreachableDisplayFallsBackToTheTerminal) {
   const auto result = test::RunProgram(test::BuiltProgram("ovlupdate"), {"--dir", software.Path()});
   unsetenv("DISPLAY");
   EXPECT_EQ(result.status, kExitNoServerList);
-  EXPECT_NE(result.out.find("Problème : "), std::string::npos) << result.out << result.err;
+  EXPECT_NE(result.err.find("Problème : "), std::string::npos) << result.out << result.err;
 }
 
 TEST(OvlupdateProgram, EmptySelectionCancels) {
@@ -187,7 +207,8 @@ TEST(OvlupdateProgram, EmptySelectionCancels) {
   EXPECT_NE(result.out.find("1. Ondaleo 2.2"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Version 2.2 - 25/03/10"), std::string::npos);
   EXPECT_NE(result.out.find("2. Liste des radios 45"), std::string::npos);
-  EXPECT_NE(result.out.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos);
+  EXPECT_NE(result.err.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos);
+  EXPECT_NE(result.out.find("\nAnnulé.\n"), std::string::npos) << result.out;
   EXPECT_FALSE(software.Exists("Ondaleo.ini")) << "a cancelled dialog records nothing";
 }
 

@@ -5,16 +5,236 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "app/exit_status.h"
+#include "engine/update_run.h"
+#include "records/settings.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/xvfb.h"
+#include "ui/terminal_front_end.h"
 
 namespace ovl {
 namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    lines.push_back(text.substr(from, end - from));
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+// Columns a UTF-8 line takes: one a character (the program's texts have no wide characters).
+std::size_t Columns(const std::string& line) {
+  return static_cast<std::size_t>(std::count_if(
+      line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The words of a text, whatever its line breaks: a wrapped text has the same words, none cut.
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The front end on strings: what the user types, what it prints on each stream.
+class TerminalFrontEndTest : public ::testing::Test {
+ protected:
+  TerminalFrontEnd& Make(const std::string& input, bool interactive = true, bool inputIsTerminal = true) {
+    in_.clear();
+    in_.str(input);
+    frontEnd_.emplace(in_, out, err,
+                      TerminalOptions{.interactive = interactive,
+                                      .inputIsTerminal = inputIsTerminal,
+                                      .columns = [this] { return columns; }});
+    return *frontEnd_;
+  }
+
+  // Both items offered: the choice is read and checked, and an empty line cancels before any run starts.
+  static RunInputs TwoItems() {
+    RunInputs inputs;
+    inputs.offer.software = {"2.2", "25/03/10", "Logiciel"};
+    inputs.offer.radioList = {"45", "01/02/10", "Radios"};
+    inputs.offer.softwareNewer = inputs.offer.radioListNewer = true;
+    return inputs;
+  }
+
+  int columns = 80;
+  std::istringstream in_;
+  std::ostringstream out, err;
+  std::optional<TerminalFrontEnd> frontEnd_;
+};
+
+TEST_F(TerminalFrontEndTest, RedrawnProgressLinesFitTheWidthAndShortenNamesInTheMiddle) {
+  const std::string longName = "une-radio-au-nom-vraiment-tres-long-pour-une-ligne-de-terminal.htm";
+  for (const int width : {80, 60, 40, 20}) {
+    SCOPED_TRACE(width);
+    columns = width;
+    out.str("");
+    TerminalFrontEnd& terminal = Make({});
+    terminal.OnProgress({Batch::Radios, 0, 3, 0, 12345, "fip.htm"});
+    terminal.OnProgress({Batch::Radios, 1, 3, 40, 12345, longName});
+    terminal.OnProgress({Batch::Radios, 1, 3, 9000, 12345, longName});
+    terminal.OnProgress({Batch::Radios, 3, 3, 12345, 12345, ""});
+    terminal.OnStep(RunStep::BuildingRadioPage);
+    terminal.OnPhase(RunPhase::Finished);
+
+    std::string drawn = out.str();
+    std::vector<std::string> redraws;
+    for (std::size_t from = 0, end; from < drawn.size(); from = end + 1) {
+      end = std::min(drawn.find_first_of("\r\n", from), drawn.size());
+      std::string line = drawn.substr(from, end - from);
+      if (line.rfind("\x1b[K", 0) == 0) line.erase(0, 3);
+      if (!line.empty()) redraws.push_back(line);
+    }
+    ASSERT_EQ(redraws.size(), 6u) << drawn;
+    for (const std::string& line : redraws) EXPECT_LT(Columns(line), static_cast<std::size_t>(width)) << line;
+    if (width >= 60) {
+      // The name keeps its two ends around the "…", and the ko of the file under way are there.
+      EXPECT_NE(redraws[2].find("une-"), std::string::npos) << redraws[2];
+      EXPECT_NE(redraws[2].find("…"), std::string::npos) << redraws[2];
+      EXPECT_NE(redraws[2].find(".htm"), std::string::npos) << redraws[2];
+      EXPECT_NE(redraws[2].find("9000ko (de 12345ko)"), std::string::npos) << redraws[2];
+    }
+    if (width == 80) {
+      EXPECT_EQ(redraws[0].find("…"), std::string::npos) << "a short name is whole: " << redraws[0];
+      EXPECT_EQ(redraws[0].front(), '[') << "the bar is kept at 80 columns";
+    }
+  }
+}
+
+TEST_F(TerminalFrontEndTest, AwayFromATerminalEachFileIsOneLine) {
+  TerminalFrontEnd& terminal = Make({}, /*interactive=*/false);
+  // A file's count may move several times while it arrives: it still reads as one line.
+  terminal.OnProgress({Batch::Radios, 0, 2, 0, 30, "a.htm"});
+  terminal.OnProgress({Batch::Radios, 0, 2, 10, 30, "a.htm"});
+  terminal.OnProgress({Batch::Radios, 1, 2, 20, 30, "b.htm"});
+  terminal.OnProgress({Batch::Radios, 1, 2, 25, 30, "b.htm"});
+  terminal.OnProgress({Batch::Radios, 2, 2, 30, 30, ""});
+  terminal.OnProgress({Batch::Logos, 0, 1, 0, 5, "a.htm"});
+  EXPECT_EQ(out.str(),
+            "Téléchargement : Radios - 0ko (de 30ko) a.htm\n"
+            "Téléchargement : Radios - 20ko (de 30ko) b.htm\n"
+            "Téléchargement : Radios - 30ko (de 30ko)\n"
+            "Téléchargement : Logos - 0ko (de 5ko) a.htm\n");
+}
+
+TEST_F(TerminalFrontEndTest, QuestionsWrapAtWordsAndUnknownAnswersAreAskedAgain) {
+  struct Case {
+    std::string input;
+    bool yes;
+    int askedAgain;
+  };
+  const Case cases[] = {
+      {"o\n", true, 0},
+      {"OUI\n", true, 0},
+      {" yes \n", true, 0},
+      {"n\n", false, 0},
+      {"Non\n", false, 0},
+      {"", false, 0},
+      {"peut-etre\n\ny\n", true, 2},
+      {"x\n", false, 1},  // the end of input after an unknown answer is "non"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    out.str("");
+    // Read from a file, so that the output holds every line break.
+    EXPECT_EQ(Make(c.input, true, /*inputIsTerminal=*/false).Ask(Question::AddNewStationsToPersonalList),
+              c.yes);
+    const std::string printed = out.str();
+    std::size_t again = 0;
+    for (std::size_t at = 0;
+         (at = printed.find("Réponse non comprise. Tapez o (oui) ou n (non) :", at)) != std::string::npos;
+         ++at) {
+      ++again;
+    }
+    EXPECT_EQ(again, static_cast<std::size_t>(c.askedAgain)) << printed;
+    for (const std::string& line : Lines(printed)) EXPECT_LT(Columns(line), 80u) << line;
+    EXPECT_EQ(Words(printed.substr(0, printed.find("[o/n]") + 5)),
+              Words("Mise à jour : Vous avez utilisé la gestion de la liste perso dans OVL. Souhaitez vous "
+                    "ajouter les nouvelles radios de cette mise à jour dans votre liste perso ? (Sinon, "
+                    "celles-ci seront disponibles dans la liste complete.) [o/n]"))
+        << "no word cut: " << printed;
+  }
+}
+
+TEST_F(TerminalFrontEndTest, ASelectionNotUnderstoodIsAskedAgainWithWhatIsValid) {
+  struct Case {
+    std::string line;
+    bool nothingSelected;  // message 135 as well: not one item named
+  };
+  const Case cases[] = {{"9", true},   {"0", true},    {"abc", true},
+                        {"1-2", true}, {"1,1", false}, {"1 x", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    out.str("");
+    err.str("");
+    // Read from a file, so that the output holds every line break; then Enter alone cancels.
+    EXPECT_EQ(Make(c.line + "\n\n", true, /*inputIsTerminal=*/false).RunUpdateDialog(TwoItems()),
+              DialogEnd::Cancelled);
+    std::string unwrapped = out.str();
+    std::replace(unwrapped.begin(), unwrapped.end(), '\n', ' ');
+    EXPECT_NE(
+        unwrapped.find("Réponse non comprise. Tapez un ou plusieurs numéros de 1 à 2, chacun une fois, "
+                       "séparés par des espaces ou des virgules, puis Entrée ; Entrée seule pour annuler."),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(err.str().find("Erreur : Aucune mise à jour sélectionnée.") != std::string::npos,
+              c.nothingSelected)
+        << err.str();
+    EXPECT_EQ(out.str().find("Aucune mise à jour"), std::string::npos) << "errors go to standard error";
+    EXPECT_NE(out.str().find("\nAnnulé.\n"), std::string::npos) << out.str();
+    for (const std::string& line : Lines(out.str())) EXPECT_LT(Columns(line), 80u) << line;
+  }
+}
+
+TEST_F(TerminalFrontEndTest, CancellingSaysSoAndPromptsEndTheirLineWhenInputIsNotTyped) {
+  // The end of input at a terminal (Ctrl-D): the prompt's line is ended, then "Annulé.".
+  EXPECT_EQ(Make("").RunUpdateDialog(TwoItems()), DialogEnd::Cancelled);
+  EXPECT_NE(out.str().find("(Entrée pour annuler) : \nAnnulé.\n"), std::string::npos) << out.str();
+
+  // Read from a file, nothing echoes the answer: the prompt ends its own line, once.
+  out.str("");
+  EXPECT_EQ(Make("\n", true, /*inputIsTerminal=*/false).RunUpdateDialog(TwoItems()), DialogEnd::Cancelled);
+  EXPECT_NE(out.str().find("(Entrée pour annuler) : \nAnnulé.\n"), std::string::npos) << out.str();
+  out.str("");
+  Make("n\n", true, false).Ask(Question::AddNewStationsToPersonalList);
+  EXPECT_EQ(out.str().substr(out.str().size() - 7), "[o/n] \n");
+}
+
+TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFolder) {
+  TerminalFrontEnd& terminal = Make({});
+  terminal.ShowNotice(Notice::NothingNew);
+  EXPECT_EQ(out.str(), "Information : Aucune mise à jour disponible pour l'instant.\n");
+  EXPECT_EQ(err.str(), "");
+
+  out.str("");
+  terminal.ShowNotice(Notice::Unreachable);
+  terminal.OnError({RunErrorKind::InstallFailed, "fip.htm"});
+  terminal.OnPhase(RunPhase::Failed);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().rfind("Problème : Impossible de se connecter", 0), 0u) << err.str();
+  EXPECT_NE(err.str().find("Erreur : Impossible d'installer le fichier fip.htm\n"), std::string::npos);
+  EXPECT_NE(err.str().find("Erreur : Impossible de télécharger la mise à jour.\n"), std::string::npos);
+
+  err.str("");
+  Settings settings;
+  settings.softwareDir = "/home/marie/Ondaleo/";
+  terminal.PrepareSkin(settings);
+  terminal.ShowNotice(Notice::NoServerList);
+  EXPECT_EQ(err.str(),
+            "Problème : Impossible de trouver la liste des URL de mise à jour dans\n"
+            "URLs_update.txt.\n"
+            "Dossier examiné : /home/marie/Ondaleo/ (autre dossier : --dir DOSSIER)\n");
+  EXPECT_EQ(out.str(), "");
+}
 
 class TerminalRunTest : public ::testing::Test {
  protected:
@@ -102,8 +322,11 @@ TEST_F(TerminalRunTest, TheUserChoosesFromTheListAndAnswersTheQuestion) {
   EXPECT_EQ(result.status, kExitOk) << result.out;
   EXPECT_NE(result.out.find("1. Ondaleo 2.2"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("     Nouveautés\n     Corrections\n"), std::string::npos) << "comment lines";
-  EXPECT_NE(result.out.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos)
+  EXPECT_NE(result.err.find("Erreur : Aucune mise à jour sélectionnée."), std::string::npos)
       << "0 is no item";
+  EXPECT_NE(result.out.find("Réponse non comprise. Tapez un ou plusieurs numéros de 1 à 2"),
+            std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("Mise à jour : Vous avez utilisé la gestion de la liste perso"),
             std::string::npos);
   // Only the radio list: one line per file with its name, the page built with the new station left out.
@@ -118,13 +341,14 @@ TEST_F(TerminalRunTest, AFailedRunEndsWithStatusOne) {
   server.SetBehaviour("/soft/lisezmoi.txt", {.status = 404});
   const auto result = Run({"--yes"});
   EXPECT_EQ(result.status, kExitRunFailed);
-  EXPECT_NE(result.out.find(
+  EXPECT_NE(result.err.find(
                 "Erreur : Impossible de télécharger le fichier lisezmoi.txt\nRecommencez ultèrieurement."),
             std::string::npos)
-      << result.out;
+      << result.err;
   EXPECT_NE(
-      result.out.find("Erreur : Impossible de télécharger la mise à jour.\nRecommencez ultèrieurement."),
+      result.err.find("Erreur : Impossible de télécharger la mise à jour.\nRecommencez ultèrieurement."),
       std::string::npos);
+  EXPECT_EQ(result.out.find("Erreur"), std::string::npos) << result.out;
   EXPECT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 6);
 }
 
