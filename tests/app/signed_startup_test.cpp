@@ -179,7 +179,7 @@ TEST_F(SignedStartupTest, TheTerminalSaysWhyNoServerWasAccepted) {
   const test::ProgramResult run =
       test::RunProgram(test::BuiltProgram("ovlupdate"), {"--console", "--verbose", "--dir", software.Path()});
   EXPECT_EQ(run.status, kExitUnreachable);
-  EXPECT_NE(run.out.find("Impossible de se connecter au site internet"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Impossible de se connecter au site internet"), std::string::npos) << run.err;
   EXPECT_NE(
       run.err.find("ovlupdate : Aucun serveur n'a fourni de mise à jour signée par une clé de confiance."),
       std::string::npos)
