@@ -20,6 +20,6 @@ if(OVL_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   enable_testing()
-  # The targets link the project's libraries, which are declared after this file is read.
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_subdirectory ${CMAKE_SOURCE_DIR}/fuzz)
+  # The targets link the project's libraries by name: declared later in the tree, they are found at generation.
+  add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
 endif()

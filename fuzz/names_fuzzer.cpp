@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)ovl::IsTextFileName(name);
 
+  // Only a name that passed the safe-name rule is escaped, so never an empty one: libcurl reads an empty
+  // text's length as "up to its zero byte" and would run past the name.
+  if (name.empty()) return 0;
   // The escaped name is one path part of letters, digits, "-._~" and %XX, and decodes to the name itself.
   const std::string escaped = ovl::net::EscapePathSegment(name);
   std::string decoded;

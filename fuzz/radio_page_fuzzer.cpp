@@ -18,15 +18,21 @@
 namespace {
 
 // One folder for the whole run, removed when the fuzzer exits.
-const std::string& Folder() {
-  static const std::string folder = [] {
+class Folder {
+ public:
+  Folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ovl-fuzz-radio-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return pattern + "/";
-  }();
-  return folder;
-}
+    path_ = pattern + "/";
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 void Write(const std::string& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -42,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view station = input.substr(0, zero);
   const std::string_view oldPage =
       zero == std::string_view::npos ? std::string_view() : input.substr(zero + 1);
-  const std::string& folder = Folder();
+  static const Folder kFolder;
+  const std::string& folder = kFolder.Path();
   Write(folder + "radio.htm", station);
   Write(folder + "haut.htm", oldPage);
 
