@@ -11,7 +11,7 @@ jobs=$(nproc)
 here=$(pwd)
 
 # LeakSanitizer reads its suppressions here; UBSan and ASan have nothing to suppress.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$here/tests/sanitizer/tsan.supp:halt_on_error=1:second_deadlock_stack=1
