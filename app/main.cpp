@@ -1,4 +1,5 @@
 // ovlupdate: the update manager of Ondaleo.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -25,6 +26,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails (EFBIG) and the run fails as such
   std::string error;
   const std::optional<ovl::CommandLine> line =
       ovl::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);

@@ -1,6 +1,7 @@
 // Byte-string operations on which every text format of the program rests. Strings hold Windows-1252 bytes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +27,14 @@ void ReplaceFirst(std::string& target, std::string_view search, std::string_view
 // Replaces every occurrence, left to right, never rescanning the inserted text.
 void ReplaceAll(std::string& target, std::string_view search, std::string_view replacement);
 
-// The whole content of a file up to its first zero byte; empty when it cannot be read.
+// No file the program reads whole (a profile file, a page) comes near this; a larger one is refused.
+inline constexpr std::size_t kReadFileLimit = 64 * 1024 * 1024;
+
+// Every byte of a regular file of at most `limit` bytes. Nothing when it is missing, is no regular file (a
+// folder, a named pipe, a device such as /dev/zero, through a link or not), is larger, or cannot be read;
+// opening never waits for a pipe's writer.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit = kReadFileLimit);
+// The content of a file up to its first zero byte; empty when ReadRegularFile gives nothing.
 std::string ReadWholeFile(const std::string& path);
 // Whether a file or folder of that path exists.
 bool FileExists(const std::string& path);

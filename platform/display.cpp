@@ -15,7 +15,7 @@ bool IsSet(const char* name) {
 }  // namespace
 
 bool DisplayAvailable() {
-  if (IsSet("QT_QPA_PLATFORM") || IsSet("WAYLAND_DISPLAY")) return true;
+  if (IsSet("QT_QPA_PLATFORM")) return true;
   if (!IsSet("DISPLAY")) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and the demo need.
+# Installs the Debian 12 packages that building, testing and the demo need (clang and its runtime for
+# the fuzz targets, whose libFuzzer is in libclang-rt-14-dev).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git clang-format
@@ -7,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils php-cli python3 ca-certificates
+  ninja-build clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,12 @@
 #include "base/text_utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -57,6 +63,40 @@ TEST(ReadWholeFile, ReadsAnySizeAndStopsAtAZeroByte) {
   EXPECT_EQ(ReadWholeFile(dir.Write("crlf", "a\r\nb\r\n")), "a\r\nb\r\n");
   const std::string big(300000, 'x');
   EXPECT_EQ(ReadWholeFile(dir.Write("big", big)), big);
+}
+
+// What is not a regular file of bounded size gives nothing, at once: a folder, a named pipe without a writer
+// (a plain open would wait for one for ever), an endless device through a link, a file past the bound.
+TEST(ReadRegularFile, ReadsOnlyRegularFilesWithinTheBoundWithoutWaiting) {
+  test::TempDir dir;
+  dir.Write("folder/inside", "x");
+  ASSERT_EQ(::mkfifo((dir.Path() + "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir.Path() + "zero").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.Path() + "folder").c_str(), (dir.Path() + "folder-link").c_str()), 0);
+  dir.Write("ten", "0123456789");
+  ASSERT_EQ(::symlink((dir.Path() + "ten").c_str(), (dir.Path() + "ten-link").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing", kReadFileLimit, std::nullopt},
+      {"folder", kReadFileLimit, std::nullopt},
+      {"folder-link", kReadFileLimit, std::nullopt},
+      {"pipe", kReadFileLimit, std::nullopt},
+      {"zero", kReadFileLimit, std::nullopt},
+      {"ten", 9, std::nullopt},
+      {"ten", 10, "0123456789"},
+      {"ten-link", kReadFileLimit, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadRegularFile(dir.Path() + c.name, c.limit), c.expected) << c.name << " within " << c.limit;
+    if (!c.expected && c.limit == kReadFileLimit) {
+      EXPECT_EQ(ReadWholeFile(dir.Path() + c.name), "") << c.name;
+    }
+  }
+  EXPECT_EQ(ReadRegularFile(dir.Write("zeros", std::string("a\0b", 3))), std::string("a\0b", 3));
 }
 
 TEST(FileExists, SeesFilesAndFolders) {
