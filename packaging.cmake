@@ -1,6 +1,7 @@
 # Installation of what goes with the two programs, and the Debian package that holds them all:
 #   cmake --install BUILD [--prefix DIR]      or      cd BUILD && cpack -G DEB
-# The programs themselves (ovlupdate, ovlupdate-server) have their install(TARGETS) rules where they are built.
+# The programs themselves (ovlupdate, ovlupdate-server) have their install(TARGETS) rules where they are built;
+# so has ovlupdate's dialogs module (lib/ovlupdate/ovlupdate-dialogs.so, found from the program's folder).
 
 set(OVL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ovlupdate)
 

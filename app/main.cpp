@@ -20,9 +20,32 @@
 #include "platform/termination_signals.h"
 #include "ui/terminal_front_end.h"
 #include "ui/texts.h"
-#ifdef OVL_HAVE_QT
+#ifdef OVL_DIALOGS_MODULE
+#include "platform/loadable_module.h"
 #include "ui/qt/qt_front_end.h"
-#define OVL_WITH_DIALOGS 1
+
+namespace {
+
+// The dialogs from their module, which alone brings Qt in; nullptr when it cannot be loaded, the cause on the
+// log. Installed, the module has a folder of its own; in the build tree it is beside the program.
+std::unique_ptr<ovl::FrontEnd> LoadDialogs(int& argc, char** argv, bool yes) {
+  const std::string folder = ovl::platform::ProgramFolder();
+  std::string causes;
+  for (const std::string& path :
+       {folder + OVL_INSTALLED_MODULE_FOLDER OVL_DIALOGS_MODULE, folder + OVL_DIALOGS_MODULE}) {
+    std::string error;
+    if (void* entry = ovl::platform::LoadModuleSymbol(path, ovl::kDialogsModuleEntry, error)) {
+      OVL_LOG("dialogs loaded from " + path);
+      return std::unique_ptr<ovl::FrontEnd>(
+          reinterpret_cast<ovl::DialogsModuleEntry>(entry)(&argc, argv, yes));
+    }
+    causes += (causes.empty() ? "" : "; ") + error;
+  }
+  OVL_LOG("the dialogs cannot be loaded: " + causes);
+  return nullptr;
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -52,10 +75,12 @@ int main(int argc, char** argv) {
   ovl::StartupOptions options;
   options.silent = line->silent;
 
-#ifdef OVL_WITH_DIALOGS
+#ifdef OVL_DIALOGS_MODULE
   if (!line->console && ovl::platform::DisplayAvailable()) {
-    const std::unique_ptr<ovl::FrontEnd> dialogs = ovl::CreateQtFrontEnd(argc, argv, line->yes);
-    return ovl::RunStartup(options, *dialogs);
+    if (const std::unique_ptr<ovl::FrontEnd> dialogs = LoadDialogs(argc, argv, line->yes))
+      return ovl::RunStartup(options, *dialogs);
+    std::cerr << "ovlupdate : les fenêtres de dialogue ne peuvent pas être chargées (" << OVL_DIALOGS_MODULE
+              << ") ; la mise à jour se poursuit dans le terminal.\n";
   }
 #endif
   // Ctrl-C or a SIGTERM is the terminal's way to cancel: the run under way is abandoned as a closed dialog

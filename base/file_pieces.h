@@ -17,9 +17,22 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Large enough for the hardware-assisted checksum to run at full speed, small enough to stay in cache.
 inline constexpr std::size_t kReadPiece = 256 * 1024;
 
-// Calls `piece` with each piece of the file in order; `piece` returns false to stop. False when the file
-// cannot be opened or read to its end, or when `piece` stopped the reading.
-bool ReadInPieces(const std::string& path,
-                  const std::function<bool(const char* data, std::size_t size)>& piece);
+using PieceHandler = std::function<bool(const char* data, std::size_t size)>;
+
+// Reads one file after another through the same buffer: a folder of many small files costs one allocation,
+// not one (and its page faults) per file.
+class PieceReader {
+ public:
+  PieceReader();
+  // Calls `piece` with each piece of the file in order; `piece` returns false to stop. False when the file
+  // cannot be opened or read to its end, or when `piece` stopped the reading.
+  bool Read(const std::string& path, const PieceHandler& piece);
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+};
+
+// The same for a single file, with a buffer of its own.
+bool ReadInPieces(const std::string& path, const PieceHandler& piece);
 
 }  // namespace ovl

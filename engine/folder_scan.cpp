@@ -1,6 +1,7 @@
 #include "engine/folder_scan.h"
 
 #include "base/crc32.h"
+#include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
 #include "platform/file_replace.h"
@@ -9,8 +10,9 @@ namespace ovl {
 
 LocalListing ScanLocalFolder(const std::string& folder) {
   LocalListing listing;
+  PieceReader reader;  // one buffer for the whole folder
   for (std::string& name : platform::ListRegularFiles(folder)) {
-    listing.checksums.push_back(ChecksumText(FileChecksum(folder + name)));
+    listing.checksums.push_back(ChecksumText(FileChecksum(folder + name, reader)));
     listing.names.push_back(LowerAnsi(name));
     listing.diskNames.push_back(std::move(name));
   }

@@ -68,3 +68,7 @@ std::unique_ptr<FrontEnd> CreateQtFrontEnd(int& argc, char** argv, bool yes) {
 }
 
 }  // namespace ovl
+
+ovl::FrontEnd* ovl_create_dialogs(int* argc, char** argv, int yes) {
+  return ovl::CreateQtFrontEnd(*argc, argv, yes != 0).release();
+}

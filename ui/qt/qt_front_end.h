@@ -12,4 +12,11 @@ namespace ovl {
 // and messages close by themselves after a few seconds.
 std::unique_ptr<FrontEnd> CreateQtFrontEnd(int& argc, char** argv, bool yes);
 
+// The same from the dialogs module (ovlupdate-dialogs.so), which ovlupdate loads only to show dialogs: the
+// caller owns the result. `argc` must outlive it.
+inline constexpr const char* kDialogsModuleEntry = "ovl_create_dialogs";
+using DialogsModuleEntry = FrontEnd* (*)(int* argc, char** argv, int yes);
+
 }  // namespace ovl
+
+extern "C" ovl::FrontEnd* ovl_create_dialogs(int* argc, char** argv, int yes);
