@@ -63,6 +63,7 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
 
   DownloadSelection selection;
   std::int64_t totalKo = 0;
+  std::int64_t totalBytes = 0;
   for (int i = 0; i < remote.Count(); ++i) {
     const std::string& name = remote.names[i];
     const std::string shown = Cp1252ToUtf8(name);
@@ -83,7 +84,8 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
     }
     const std::string& sizeText = FieldAt(remote.sizes, i);
     const std::optional<std::uint64_t> size = ListedSize(sizeText);
-    if (!size || !ListedChecksum(remoteChecksum)) {
+    const std::optional<std::uint32_t> checksum = ListedChecksum(remoteChecksum);
+    if (!size || !checksum) {
       OVL_LOG("Cannot verify " + shown + ": listed size \"" + Cp1252ToUtf8(sizeText) + "\", checksum \"" +
               Cp1252ToUtf8(remoteChecksum) + "\"");
       selection.unverifiable.push_back(name);
@@ -91,7 +93,11 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
     }
     totalKo = std::min(totalKo + static_cast<std::int64_t>(std::min<std::uint64_t>(*size / 1000, kSumBound)),
                        kSumBound);
+    totalBytes = std::min(totalBytes + static_cast<std::int64_t>(std::min<std::uint64_t>(*size, kSumBound)),
+                          kSumBound);
     selection.downloadList.push_back(name);
+    selection.sizes.push_back(*size);
+    selection.checksums.push_back(*checksum);
     ++selection.fileCount;
     if (found == firstLocal.end()) {
       OVL_LOG("Selected " + shown + ": no local file");
@@ -101,6 +107,7 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
     }
   }
   selection.totalKo = totalKo;
+  selection.totalBytes = totalBytes;
   return selection;
 }
 

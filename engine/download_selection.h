@@ -15,8 +15,11 @@ namespace ovl {
 
 struct DownloadSelection {
   std::vector<std::string> downloadList;  // names as the server writes them, in listing order
+  std::vector<std::uint64_t> sizes;       // the listed size of each, in the same order
+  std::vector<std::uint32_t> checksums;   // the listed checksum of each, in the same order
   int fileCount = 0;
-  std::int64_t totalKo = 0;  // sum of (size / 1000)
+  std::int64_t totalKo = 0;     // sum of (size / 1000)
+  std::int64_t totalBytes = 0;  // sum of the sizes (bounded far below overflow)
   // Entries that differ from the local folder but whose size or checksum cannot be checked: never
   // downloaded, and the batch cannot be completed.
   std::vector<std::string> unverifiable;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "base/file_pieces.h"
 #include "base/log.h"
@@ -33,45 +31,63 @@ bool WriteWithCrLf(std::FILE* out, const char* data, std::size_t size) {
 
 }  // namespace
 
+FolderNames::FolderNames(const LocalListing& listing) {
+  byLowered_.reserve(listing.names.size());
+  // In name order: the first spelling of a name wins, as a search of the folder would choose.
+  for (int i = 0; i < listing.Count(); ++i) byLowered_.emplace(listing.names[i], listing.diskNames[i]);
+}
+
+std::string FolderNames::Resolve(const std::string& name) const {
+  const auto found = byLowered_.find(LowerAnsi(name));
+  return found == byLowered_.end() ? name : found->second;
+}
+
+void FolderNames::Add(const std::string& diskName) {
+  byLowered_.emplace(LowerAnsi(diskName), diskName);
+}
+
 bool InstallDownloadedFile(const InstallRequest& request) {
   const std::string shown = Cp1252ToUtf8(request.fileName);
   if (!IsSafeListedName(request.fileName)) {
     OVL_LOG("Not installed: unsafe name \"" + shown + "\"");
     return false;
   }
-  const std::string lowered = LowerAnsi(request.fileName);
+  const bool selfUpdate = LowerAnsi(request.fileName) == kSelfName;
+  const std::string localName = selfUpdate ? std::string()
+                                : request.names != nullptr
+                                    ? request.names->Resolve(request.fileName)
+                                    : platform::ResolveExistingName(request.localFolder, request.fileName);
   const std::string destination =
-      lowered == kSelfName
-          ? request.htmlDir + kSelfUpdateFile
-          : request.localFolder + platform::ResolveExistingName(request.localFolder, request.fileName);
+      selfUpdate ? request.htmlDir + kSelfUpdateFile : request.localFolder + localName;
 
   // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.
-  bool toCrLf = false;
+  // The rewrite stops at the first CR it meets, and the file is then moved as it is.
+  bool converted = false;
   if (IsTextFileName(request.fileName)) {
     bool hasCr = false;
-    const bool readable = ReadInPieces(request.downloaded, [&hasCr](const char* data, std::size_t size) {
-      hasCr = std::memchr(data, '\r', size) != nullptr;
-      return !hasCr;
-    });
-    if (!readable && !hasCr) {
-      OVL_LOG("Not installed " + shown + ": cannot read " + Cp1252ToUtf8(request.downloaded));
+    converted = platform::WriteFileReplacing(
+        destination,
+        [&](std::FILE* out) {
+          return ReadInPieces(request.downloaded, [&](const char* data, std::size_t size) {
+            hasCr = std::memchr(data, '\r', size) != nullptr;
+            return !hasCr && WriteWithCrLf(out, data, size);
+          });
+        },
+        platform::Flush::AtBarrier);
+    if (!converted && !hasCr) {
+      OVL_LOG("Not installed " + shown + ": cannot write " + Cp1252ToUtf8(destination) + " from " +
+              Cp1252ToUtf8(request.downloaded));
       return false;
     }
-    toCrLf = !hasCr;
+    if (converted) platform::RemoveFile(request.downloaded);
   }
-
-  const bool written = platform::WriteFileReplacing(destination, [&](std::FILE* out) {
-    return ReadInPieces(request.downloaded, [out, toCrLf](const char* data, std::size_t size) {
-      return toCrLf ? WriteWithCrLf(out, data, size) : std::fwrite(data, 1, size, out) == size;
-    });
-  });
-  if (!written) {
-    OVL_LOG("Not installed " + shown + ": cannot write " + Cp1252ToUtf8(destination));
+  if (!converted && !platform::MoveFileReplacing(request.downloaded, destination)) {
+    OVL_LOG("Not installed " + shown + ": cannot put it in place as " + Cp1252ToUtf8(destination));
     return false;
   }
-  platform::RemoveFile(request.downloaded);
+  if (request.names != nullptr && !selfUpdate) request.names->Add(localName);
   OVL_LOG("Installed " + shown + " as " + Cp1252ToUtf8(destination) +
-          (toCrLf ? " (line ends made CR LF)" : ""));
+          (converted ? " (line ends made CR LF)" : ""));
   return true;
 }
 

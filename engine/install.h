@@ -2,22 +2,43 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+
+#include "engine/folder_scan.h"
 
 namespace ovl {
 
+// The files of a local folder by their lower-cased names, as its scan found them, so that a name is matched
+// without regard to case without listing the folder again; kept current as files are installed.
+class FolderNames {
+ public:
+  FolderNames() = default;
+  explicit FolderNames(const LocalListing& listing);
+  // The spelling on disk of the file equal to `name` without regard to case (the first in name order when
+  // several are), or `name` itself when there is none.
+  std::string Resolve(const std::string& name) const;
+  // A file now exists under `diskName`.
+  void Add(const std::string& diskName);
+
+ private:
+  std::unordered_map<std::string, std::string> byLowered_;
+};
+
 struct InstallRequest {
-  std::string downloaded;   // the transferred file ("temp.tmp"), removed afterwards
+  std::string downloaded;   // the transferred file ("temp.tmp"), gone afterwards when installed
   std::string localFolder;  // ends with '/'
   std::string fileName;     // as the server lists it
   std::string htmlDir;      // where "ovlupdate.exe" is set aside as "fichier_tmp.tmp"
+  // The names of localFolder from its scan; without them the folder itself is searched.
+  FolderNames* names = nullptr;
 };
 
 // "ovlupdate.exe" (any case) becomes htmlDir + "fichier_tmp.tmp"; any other file replaces the local file of
 // the same name without regard to case (keeping its spelling) or takes the server's spelling. Names ending
-// with
-// ".txt", ".htm" or ".html" (IsTextFileName) without any CR get CR LF line ends. The destination is written
-// to a temporary file in its folder and renamed over the old one. Returns false (and leaves the old file)
-// when it cannot be written.
+// with ".txt", ".htm" or ".html" (IsTextFileName) without any CR get CR LF line ends, written in one pass
+// into a replacement; any other file is renamed into place as it was received. Nothing is flushed: the run's
+// barrier makes its files durable together. Returns false (and leaves the old file) when it cannot be put in
+// place.
 bool InstallDownloadedFile(const InstallRequest& request);
 
 }  // namespace ovl

@@ -1,6 +1,7 @@
 // What the engine tells its front ends, as values: the front ends word it for the user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ovl {
@@ -28,16 +29,32 @@ enum class RunPhase {
 // The three folders of an update, in the order the run handles them.
 enum class Batch { Radios, Logos, Software };
 
-// The progress of a batch's downloads, sent when a file starts and once more when the batch is done.
+// The progress of a batch's downloads: sent when a file starts, as its bytes arrive, and once more when the
+// batch is done.
 struct Progress {
+  enum class Kind {
+    FileStarted,  // a file starts: fileName is the file
+    Receiving,    // bytes of the file under way arrived (at most about ten events a second)
+    BatchDone,    // every file of the batch is installed: fileName is empty
+  };
+
   Batch batch = Batch::Radios;
   int fileIndex = 0;  // files of the batch installed so far
   int fileCount = 0;
-  int doneKo = 0;  // ko of the installed files (ko of 1,000 bytes, truncated)
+  int doneKo = 0;  // ko of the installed files and of the file under way so far (ko of 1,000 bytes,
+                   // each file's truncated)
   int totalKo = 0;
   std::string fileName;  // the file under way, as the server lists it; empty once the batch is done
+  Kind kind = Kind::FileStarted;
+  // The same progress in bytes, for a bar that moves with them: the listed sizes of the installed files and
+  // the bytes received of the file under way, of the listed sizes of the batch's files. A retry of a file
+  // starts its bytes again.
+  std::int64_t doneBytes = 0;
+  std::int64_t totalBytes = 0;
 
-  bool BatchDone() const { return fileName.empty(); }
+  // Whether this event starts no file: the end of the batch, or bytes of the file under way. Front ends
+  // that show a line or a position per file key on it; `kind` tells the two apart.
+  bool BatchDone() const { return kind != Kind::FileStarted; }
 };
 
 // A long step of the run that is not a download.

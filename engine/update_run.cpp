@@ -1,6 +1,7 @@
 #include "engine/update_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <thread>
@@ -10,11 +11,10 @@
 #include "base/paths.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
-#include "engine/download_selection.h"
-#include "engine/install.h"
 #include "engine/radio_page.h"
 #include "net/download_worker.h"
 #include "net/url_escape.h"
+#include "platform/durability.h"
 #include "platform/file_replace.h"
 #include "platform/process.h"
 #include "platform/windows.h"
@@ -27,6 +27,10 @@ constexpr int kMaxAttempts = 6;
 constexpr int kListingSeconds = 10;
 constexpr const char* kMainWindowTitle = "Ondaleo";
 constexpr const char* kMainWindowClass = "OVLClass";
+// How often at most the bytes of a file under way are reported.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+using Clock = std::chrono::steady_clock;
 
 // A value of the manifest as it can stand on one line of the versions record: a line feed is kept as the two
 // characters "\n" (as the comment shows them), a carriage return goes.
@@ -182,9 +186,10 @@ void UpdateRun::ClearLeftOvers() const {
 }
 
 bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string& remoteFolder) {
+  LocalListing local;
   std::optional<net::ServerListing> listing;
   observer_.RunBlocking([&] {
-    local_ = ScanLocalFolder(localFolder);
+    local = ScanLocalFolder(localFolder);
     listing = net::ListServerDirectory(remoteFolder, inputs_.access.agent,
                                        inputs_.access.timing.AttemptLimit(kListingSeconds));
   });
@@ -193,8 +198,7 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }
-  remote_ = std::move(*listing);
-  DownloadSelection selection = SelectDownloads(local_, remote_, BatchOf(state_));
+  DownloadSelection selection = SelectDownloads(local, *listing, BatchOf(state_));
   if (!selection.unverifiable.empty()) {
     // Installing it unchecked could install anything; leaving it out would report an incomplete update as
     // done. Nothing of the batch is fetched: the run fails on that file.
@@ -203,47 +207,66 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     observer_.OnError({RunErrorKind::FileFailed, selection.unverifiable[0]});
     return false;
   }
-  downloadList_ = std::move(selection.downloadList);
-  fileCount_ = selection.fileCount;
-  totalKo_ = selection.totalKo;
+  downloads_ = std::move(selection);
+  localNames_ = FolderNames(local);
+  fileCount_ = downloads_.fileCount;
+  totalKo_ = downloads_.totalKo;
+  totalBytes_ = downloads_.totalBytes;
   OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(fileCount_) +
           " file(s) to fetch, " + std::to_string(totalKo_) + " ko");
   return true;
 }
 
-void UpdateRun::ReportProgress(const std::string& fileName) const {
-  observer_.OnProgress(
-      {BatchOf(state_), fileIndex_, fileCount_, ClampedKo(doneKo_), ClampedKo(totalKo_), fileName});
+void UpdateRun::ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes) const {
+  // The bytes of the file under way count up to its listed size: a longer body fails anyway.
+  const std::uint64_t received = std::min(receivedBytes, currentSize_);
+  const std::int64_t receivedKo = std::min(static_cast<std::int64_t>(received / 1000), currentFileKo_);
+  Progress progress{BatchOf(state_),     fileIndex_,
+                    fileCount_,          ClampedKo(doneKo_ + receivedKo),
+                    ClampedKo(totalKo_), kind == Progress::Kind::BatchDone ? std::string() : currentFile_};
+  progress.kind = kind;
+  progress.doneBytes = std::min(doneBytes_ + static_cast<std::int64_t>(received), totalBytes_);
+  progress.totalBytes = totalBytes_;
+  observer_.OnProgress(progress);
+}
+
+void UpdateRun::OnBytesReceived(std::uint64_t bytes) {
+  // A report that comes after its transfer's outcome (none should) must not move the progress.
+  if (transferActive_) ReportProgress(Progress::Kind::Receiving, bytes);
 }
 
 void UpdateRun::StartFileDownload() {
-  if (fileIndex_ == 0) doneKo_ = 0;
-  currentFile_ = downloadList_[fileIndex_];
-
-  // The selection let through only entries whose size and checksum read.
-  std::optional<std::uint64_t> size;
-  for (int i = 0; i < remote_.Count(); ++i) {
-    if (remote_.names[i] == currentFile_) {
-      size = ListedSize(remote_.sizes[i]);
-      currentChecksum_ = ListedChecksum(remote_.checksums[i]).value_or(0);
-      break;
-    }
+  if (fileIndex_ == 0) {
+    doneKo_ = 0;
+    doneBytes_ = 0;
   }
-  currentFileKo_ = static_cast<std::int64_t>(size.value_or(0) / 1000);
-  ReportProgress(currentFile_);
+  const auto index = static_cast<std::size_t>(fileIndex_);
+  currentFile_ = downloads_.downloadList[index];
+  currentSize_ = downloads_.sizes[index];
+  currentChecksum_ = downloads_.checksums[index];
+  currentFileKo_ = static_cast<std::int64_t>(currentSize_ / 1000);
+  ReportProgress(Progress::Kind::FileStarted);
 
   net::FileTransfer transfer;
   transfer.url = net::FolderFileUrl(remoteFolder_, currentFile_);
   transfer.agent = inputs_.access.agent;
   transfer.destination = inputs_.settings.softwareDir + kTempDownload;
-  transfer.listedSize = size.value_or(0);
+  transfer.listedSize = currentSize_;
   transfer.stallLimit = inputs_.access.timing.transferStall;
   transfer.cancel = guard_->TransferCancel();
 
   transferActive_ = true;
   std::weak_ptr<UiChannel> channel = channel_;
+  // The bytes as they arrive, at most every kProgressInterval: the front ends move their count with them.
+  auto lastShown = std::make_shared<Clock::time_point>(Clock::now());
+  transfer.onReceived = [channel, lastShown, this](std::uint64_t bytes) {
+    const Clock::time_point now = Clock::now();
+    if (now - *lastShown < kProgressInterval) return;
+    *lastShown = now;
+    if (const auto open = channel.lock()) open->Send([this, bytes] { OnBytesReceived(bytes); });
+  };
   const std::thread::id owner = std::this_thread::get_id();
-  net::StartDownloadWorker(std::move(transfer), [channel, owner, this](const net::TransferResult& result) {
+  worker_.Start(std::move(transfer), [channel, owner, this](const net::TransferResult& result) {
     // A transfer that could not get a thread reports at once, on the owner's thread itself.
     if (std::this_thread::get_id() == owner) return OnTransferEnded(result);
     // The run may be gone by now: only a channel still open reaches it.
@@ -256,9 +279,9 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
     reason = result.reason;
     return false;
   }
-  const std::uint32_t actual = FileChecksum(inputs_.settings.softwareDir + kTempDownload);
-  if (actual != currentChecksum_) {
-    reason = "checksum " + ChecksumText(actual) + " instead of " + ChecksumText(currentChecksum_);
+  // Computed on the bytes as they were written to the temporary download.
+  if (result.crc32 != currentChecksum_) {
+    reason = "checksum " + ChecksumText(result.crc32) + " instead of " + ChecksumText(currentChecksum_);
     return false;
   }
   return true;
@@ -292,7 +315,7 @@ void UpdateRun::OnFileDownloaded() {
   std::error_code ignored;
   std::filesystem::create_directories(localFolder_, ignored);
   const InstallRequest request{inputs_.settings.softwareDir + kTempDownload, localFolder_, currentFile_,
-                               inputs_.settings.htmlDir};
+                               inputs_.settings.htmlDir, &localNames_};
   if (!InstallDownloadedFile(request)) {
     // A file that cannot be put in place must not let the run record the new versions.
     Fail({RunErrorKind::InstallFailed, currentFile_});
@@ -301,9 +324,13 @@ void UpdateRun::OnFileDownloaded() {
   }
   ++fileIndex_;
   doneKo_ += currentFileKo_;
+  doneBytes_ = std::min(doneBytes_ + static_cast<std::int64_t>(currentSize_), totalBytes_);
+  currentSize_ = 0;
+  currentFileKo_ = 0;
   if (fileIndex_ == fileCount_) {
     doneKo_ = totalKo_;
-    ReportProgress({});
+    doneBytes_ = totalBytes_;
+    ReportProgress(Progress::Kind::BatchDone);
     state_ = Next(state_);
     fileIndex_ = 0;
   }
@@ -331,8 +358,21 @@ bool UpdateRun::RecordCompletion() {
   return true;
 }
 
+// The installed files were renamed into place unflushed: they reach the disk together here, before the
+// versions record says they are there. A power cut before this point leaves the versions old, and the next
+// run's comparison fetches again whatever did not survive.
+bool UpdateRun::MakeFilesDurable() {
+  const Settings& settings = inputs_.settings;
+  bool flushed = false;
+  observer_.RunBlocking([&] {
+    flushed = platform::FlushFileSystems(
+        {settings.softwareDir, settings.htmlDir, settings.htmlDir + kLogoSubfolder});
+  });
+  return flushed;
+}
+
 void UpdateRun::CompleteRun() {
-  if (!RecordCompletion()) {
+  if (!MakeFilesDurable() || !RecordCompletion()) {
     OVL_LOG("the new versions could not be recorded");
     Fail({RunErrorKind::VersionsNotRecorded, {}});
     EndAfterFailure();

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/download_selection.h"
 #include "engine/folder_scan.h"
 #include "engine/front_end.h"
+#include "engine/install.h"
 #include "engine/run_guard.h"
 #include "engine/timing.h"
 #include "engine/ui_channel.h"
 #include "engine/update_check.h"
+#include "net/download_worker.h"
 #include "net/http_client.h"
 #include "net/listing.h"
 #include "records/settings.h"
@@ -81,7 +84,9 @@ class UpdateRun {
   void Fail(const RunError& error);
   void EndAfterFailure();
   void SetPhase(RunPhase phase);
-  void ReportProgress(const std::string& fileName) const;
+  void ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes = 0) const;
+  void OnBytesReceived(std::uint64_t bytes);
+  bool MakeFilesDurable();
   State Next(State state) const { return static_cast<State>(static_cast<int>(state) + 1); }
 
   RunInputs inputs_;
@@ -96,17 +101,23 @@ class UpdateRun {
   // Sizes come from the server: 64 bits, so that no listed size overflows them.
   std::int64_t totalKo_ = 0;
   std::int64_t doneKo_ = 0;
+  std::int64_t totalBytes_ = 0;
+  std::int64_t doneBytes_ = 0;
   std::int64_t currentFileKo_ = 0;
+  std::uint64_t currentSize_ = 0;  // the listing's size of currentFile_
   int fileIndex_ = 0;
-  LocalListing local_;
-  std::vector<std::string> downloadList_;
-  net::ServerListing remote_;
+  // The batch's files to fetch, with their listed sizes and checksums.
+  DownloadSelection downloads_;
+  // The local folder's names, from its scan, kept current as files are installed.
+  FolderNames localNames_;
   std::string localFolder_;
   std::string remoteFolder_;
   std::string currentFile_;
   std::uint32_t currentChecksum_ = 0;  // the listing's checksum of currentFile_
   int retryCount_ = 0;
   bool transferActive_ = false;
+  // Last: its thread is told to end before anything else of the run goes.
+  net::DownloadWorker worker_;
 };
 
 }  // namespace ovl

@@ -1,22 +1,69 @@
 #include "net/download_worker.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/log.h"
 
 namespace ovl::net {
 
-void StartDownloadWorker(FileTransfer transfer, std::function<void(const TransferResult&)> report) {
-  try {
-    std::thread([transfer = std::move(transfer), report]() { report(TransferFile(transfer)); }).detach();
-  } catch (const std::system_error& error) {
-    // Without a thread the transfer fails at once; the run still learns it, on this thread.
-    OVL_LOG(std::string("cannot start the download thread: ") + error.what());
-    TransferResult failed;
-    failed.reason = "no thread";
-    report(failed);
+// Shared by the owner and the thread: the thread holds it for as long as it runs, so an owner that is gone
+// never leaves it waiting on something freed.
+struct DownloadWorker::Queue {
+  struct Job {
+    FileTransfer transfer;
+    Report report;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool closing = false;
+
+  void Run() {
+    for (;;) {
+      std::optional<Job> job;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return closing || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job.emplace(std::move(jobs.front()));
+        jobs.pop_front();
+      }
+      job->report(TransferFile(job->transfer));
+    }
   }
+};
+
+DownloadWorker::~DownloadWorker() {
+  if (!queue_) return;
+  const std::lock_guard lock(queue_->mutex);
+  queue_->closing = true;
+  queue_->changed.notify_all();
+}
+
+void DownloadWorker::Start(FileTransfer transfer, Report report) {
+  if (!queue_) {
+    auto queue = std::make_shared<Queue>();
+    try {
+      std::thread([queue] { queue->Run(); }).detach();
+    } catch (const std::system_error& error) {
+      // Without a thread the transfer fails at once; the run still learns it, on this thread.
+      OVL_LOG(std::string("cannot start the download thread: ") + error.what());
+      TransferResult failed;
+      failed.reason = "no thread";
+      report(failed);
+      return;
+    }
+    queue_ = std::move(queue);
+  }
+  const std::lock_guard lock(queue_->mutex);
+  queue_->jobs.push_back({std::move(transfer), std::move(report)});
+  queue_->changed.notify_all();
 }
 
 }  // namespace ovl::net

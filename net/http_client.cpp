@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/crc32.h"
 #include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
@@ -18,6 +19,9 @@ namespace ovl::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl's receive buffer for file transfers: large pieces mean fewer writes and callbacks per megabyte.
+constexpr long kTransferBuffer = 256 * 1024;
 
 // The agent goes into a header line: a line break in it would start a header of its own.
 std::string AgentLine(const std::string& agent) {
@@ -70,6 +74,7 @@ struct Exchange {
   const CancelFlag* cancel = nullptr;
   std::chrono::milliseconds stallLimit{0};  // 0: no limit of its own
   std::chrono::seconds lowSpeedWindow{kPageLowSpeedWindow};
+  long bufferSize = 0;  // libcurl's receive buffer; 0 keeps its default
   // Takes each piece of the body; false stops the transfer, with `reason` set.
   std::function<bool(std::string_view piece)> sink;
 
@@ -141,6 +146,7 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
   // Counted from the request on, so a drip in the headers is caught as well as one in the body.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.lowSpeedWindow.count()));
+  if (exchange.bufferSize > 0) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, exchange.bufferSize);
 
   exchange.lastByte = Clock::now();
   const CURLcode code = curl_easy_perform(curl);
@@ -202,23 +208,36 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string NormaliseLines(std::string_view body) {
-  std::string text;
-  text.reserve(body.size() + body.size() / 16 + 2);
-  bool lineOpen = false;  // bytes of a line without its line feed yet
-  for (const char c : body) {
-    if (c == '\r') {
-      lineOpen = true;  // a line of carriage returns alone is still a line
-    } else if (c == '\n') {
-      text += "\r\n";
-      lineOpen = false;
-    } else {
-      text += c;
-      lineOpen = true;
+void LineNormaliser::Add(std::string_view piece) {
+  while (!piece.empty()) {
+    const std::size_t stop = piece.find_first_of("\r\n");
+    if (stop == std::string_view::npos) {
+      text_.append(piece);
+      lineOpen_ = true;
+      return;
     }
+    text_.append(piece.substr(0, stop));
+    if (piece[stop] == '\n') {
+      text_ += "\r\n";
+      lineOpen_ = false;
+    } else {
+      lineOpen_ = true;  // a line of carriage returns alone is still a line
+    }
+    piece.remove_prefix(stop + 1);
   }
-  if (lineOpen) text += "\r\n";
-  return text;
+}
+
+std::string LineNormaliser::Finish() {
+  if (lineOpen_) text_ += "\r\n";
+  lineOpen_ = false;
+  return std::move(text_);
+}
+
+std::string NormaliseLines(std::string_view body) {
+  LineNormaliser normaliser;
+  normaliser.Reserve(body.size() + body.size() / 16 + 2);
+  normaliser.Add(body);
+  return normaliser.Finish();
 }
 
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel) {
@@ -230,34 +249,50 @@ std::string FetchTextPage(const std::string& url, const std::string& agent, cons
   return FetchText(url, agent, cancel, maxBytes).value_or(std::string());
 }
 
-std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
-                                     const CancelFlag& cancel, std::size_t maxBytes) {
-  std::optional<std::string> body = FetchBytes(url, agent, cancel, maxBytes);
-  if (!body) return std::nullopt;
-  return NormaliseLines(*body);
-}
+namespace {
 
-std::optional<std::string> FetchBytes(const std::string& url, const std::string& agent,
-                                      const CancelFlag& cancel, std::size_t maxBytes) {
+// Receives an answer of at most `maxBytes`, handing each piece to `keep`. False when no answer was received.
+bool ReceiveAnswer(const std::string& url, const std::string& agent, const CancelFlag& cancel,
+                   std::size_t maxBytes, const std::function<void(std::string_view)>& keep) {
   GlobalInit();
-  std::string body;
+  std::size_t received = 0;
   Exchange exchange;
   exchange.cancel = &cancel;
   exchange.sink = [&](std::string_view piece) {
-    if (piece.size() > maxBytes - body.size()) {
+    if (piece.size() > maxBytes - received) {
       exchange.reason = "answer over " + std::to_string(maxBytes) + " bytes";
       return false;
     }
-    body.append(piece);
+    received += piece.size();
+    keep(piece);
     return true;
   };
   const Outcome outcome = Fetch(url, agent, exchange);
   if (!outcome.ok) {
     OVL_LOG("GET " + ForLog(url) + ": failed (" + outcome.reason + ")");
-    return std::nullopt;
+    return false;
   }
   OVL_LOG("GET " + ForLog(url) + ": status " + std::to_string(outcome.status) + ", " +
-          std::to_string(body.size()) + " bytes");
+          std::to_string(received) + " bytes");
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
+                                     const CancelFlag& cancel, std::size_t maxBytes) {
+  // The answer is kept only as its normalised text, built as it arrives: one copy of it in memory.
+  LineNormaliser text;
+  if (!ReceiveAnswer(url, agent, cancel, maxBytes, [&text](std::string_view piece) { text.Add(piece); }))
+    return std::nullopt;
+  return text.Finish();
+}
+
+std::optional<std::string> FetchBytes(const std::string& url, const std::string& agent,
+                                      const CancelFlag& cancel, std::size_t maxBytes) {
+  std::string body;
+  if (!ReceiveAnswer(url, agent, cancel, maxBytes, [&body](std::string_view piece) { body.append(piece); }))
+    return std::nullopt;
   return body;
 }
 
@@ -273,6 +308,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   exchange.stallLimit = transfer.stallLimit;
   exchange.lowSpeedWindow =
       std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(transfer.stallLimit));
+  exchange.bufferSize = kTransferBuffer;
   exchange.sink = [&](std::string_view piece) {
     if (exchange.cancel != nullptr && exchange.cancel->load()) {
       exchange.reason = "abandoned";
@@ -290,6 +326,8 @@ TransferResult TransferFile(const FileTransfer& transfer) {
         exchange.reason = "cannot create " + ForLog(transfer.destination);
         return false;
       }
+      // The pieces are large: written straight through, never copied into a stdio buffer first.
+      std::setvbuf(file.get(), nullptr, _IONBF, 0);
     }
     if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
       writeFailed = true;
@@ -297,6 +335,9 @@ TransferResult TransferFile(const FileTransfer& transfer) {
       return false;
     }
     result.bytes += piece.size();
+    result.crc32 = Crc32(result.crc32, piece.data(), piece.size());
+    for (const PieceObserver& observe : transfer.pieceObservers) observe(piece);
+    if (transfer.onReceived) transfer.onReceived(result.bytes);
     return true;
   };
 
@@ -316,7 +357,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   }
   if (result.complete) {
     OVL_LOG("GET " + ForLog(transfer.url) + ": status " + std::to_string(outcome.status) + ", " +
-            std::to_string(result.bytes) + " bytes");
+            std::to_string(result.bytes) + " bytes, CRC-32 " + ChecksumText(result.crc32));
   } else {
     OVL_LOG("GET " + ForLog(transfer.url) + ": failed after " + std::to_string(result.bytes) + " bytes (" +
             result.reason + ")");

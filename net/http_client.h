@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovl::net {
 
@@ -31,6 +33,20 @@ void GlobalInit();
 // Whether an address is a local path (no "scheme://"): it is opened as a file, never sent to libcurl.
 bool IsLocalAddress(std::string_view url);
 
+// The text of an answer with its carriage returns dropped and each line feed replaced by CR LF, built as the
+// pieces arrive so that only the normalised text is ever held. A last line without line feed gets one too.
+class LineNormaliser {
+ public:
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+  void Add(std::string_view piece);
+  // The text; the normaliser is empty afterwards.
+  std::string Finish();
+
+ private:
+  std::string text_;
+  bool lineOpen_ = false;  // bytes of a line without its line feed yet
+};
+
 // Every line of `body` with its carriage returns dropped and its line feed replaced by CR LF; a last line
 // without line feed gets one too, an empty body stays empty.
 std::string NormaliseLines(std::string_view body);
@@ -52,6 +68,12 @@ std::string FetchTextPage(const std::string& url, const std::string& agent, cons
 std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
                           std::size_t maxBytes);
 
+// Sees each piece of a body, in order, once it is written: a digest computed while the body arrives (the
+// CRC-32 is always computed; a second digest, such as a SHA-256, goes here).
+using PieceObserver = std::function<void(std::string_view piece)>;
+// Told the bytes written so far after each piece, on the transfer's thread.
+using ReceivedObserver = std::function<void(std::uint64_t bytes)>;
+
 struct FileTransfer {
   std::string url;
   std::string agent;
@@ -59,18 +81,22 @@ struct FileTransfer {
   std::optional<std::uint64_t> listedSize;  // a body larger than this (or kMaxUnlistedFileBytes) fails
   std::chrono::milliseconds stallLimit{30000};
   std::shared_ptr<const CancelFlag> cancel;  // when set, the transfer stops and writes no more
+  std::vector<PieceObserver> pieceObservers;
+  ReceivedObserver onReceived;
 };
 
 struct TransferResult {
   bool complete = false;  // the whole body was received and written
   std::uint64_t bytes = 0;
-  std::string reason;  // why it failed, for the log
+  std::uint32_t crc32 = 0;  // CRC-32 of the bytes written (of the whole body when complete)
+  std::string reason;       // why it failed, for the log
 };
 
-// Streams one file to `destination`. Failures: not opened, status >= 400, a read or write error, a body
-// shorter than its Content-Length, longer than listedSize, no byte for stallLimit, an average below
-// kLowSpeedFloor over the stall limit, or a cancel. Whether the bytes are the right ones is for the caller's
-// checksum to say: a body of any length, empty included, can be complete.
+// Streams one file to `destination`, its CRC-32 computed on the way. Failures: not opened, status >= 400, a
+// read or write error, a body shorter than its Content-Length, longer than listedSize, no byte for
+// stallLimit, an average below kLowSpeedFloor over the stall limit, or a cancel. Whether the bytes are the
+// right ones is for the caller to say from the checksum: a body of any length, empty included, can be
+// complete. The destination is not flushed to disk: whoever installs it decides when it must be durable.
 TransferResult TransferFile(const FileTransfer& transfer);
 
 }  // namespace ovl::net

@@ -11,24 +11,48 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
+// Where `marker` (lower-case) first occurs in `text` at or after `from`, letters compared without regard to
+// case. The markers are ASCII, and lowering by Windows-1252 never turns another byte into ASCII, so this
+// finds what a search in the lowered text would, without a lowered copy of the answer.
+std::size_t FindMarker(std::string_view text, std::string_view marker, std::size_t from) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  const char first = marker.front();
+  const bool firstIsLetter = first >= 'a' && first <= 'z';
+  while (from + marker.size() <= text.size()) {
+    std::size_t at = from;
+    if (!firstIsLetter) {
+      at = text.find(first, from);
+      if (at == kNone || at + marker.size() > text.size()) return kNone;
+    } else if (lower(text[at]) != first) {
+      ++from;
+      continue;
+    }
+    std::size_t i = 1;
+    while (i < marker.size() && lower(text[at + i]) == marker[i]) ++i;
+    if (i == marker.size()) return at;
+    from = at + 1;
+  }
+  return kNone;
+}
+
 // The first occurrence of a marker at or after a position, for a caller whose positions never go back. The
 // last match stays valid until the position passes it, so the text is scanned about once per cursor however
 // many entries ask.
 class MarkerCursor {
  public:
-  MarkerCursor(std::string_view lowered, std::string_view marker) : lowered_(lowered), marker_(marker) {}
+  MarkerCursor(std::string_view text, std::string_view marker) : text_(text), marker_(marker) {}
 
   std::size_t NextFrom(std::size_t from) {
     if (exhausted_) return kNone;
     if (searched_ && found_ >= from) return found_;
     searched_ = true;
-    found_ = lowered_.find(marker_, from);
+    found_ = FindMarker(text_, marker_, from);
     exhausted_ = found_ == kNone;
     return found_;
   }
 
  private:
-  std::string_view lowered_;
+  std::string_view text_;
   std::string_view marker_;
   std::size_t found_ = 0;
   bool searched_ = false;
@@ -41,16 +65,15 @@ class MarkerCursor {
 // remaining text (the size and the checksum from the first " | " and " || " anywhere in it, even before the
 // entry's own "<li>"), then the text up to and including the first "</li>" goes, or only four bytes when no
 // "</li>" is left. The remaining text is always a suffix of the answer, so it is a start offset here, and
-// every search is a marker cursor over the answer lowered once.
+// every search is a marker cursor over the answer itself (no copy of it).
 std::optional<ServerListing> ReadListing(std::string_view answer) {
-  const std::string lowered = LowerAnsi(answer);
-  MarkerCursor entryStart(lowered, kListingStart);
-  MarkerCursor nameEnd(lowered, kListingSizeMark);
-  MarkerCursor sizeStart(lowered, kListingSizeMark);
-  MarkerCursor sizeEnd(lowered, kListingSumMark);
-  MarkerCursor sumStart(lowered, kListingSumMark);
-  MarkerCursor sumEnd(lowered, kListingEnd);
-  MarkerCursor cut(lowered, kListingEnd);
+  MarkerCursor entryStart(answer, kListingStart);
+  MarkerCursor nameEnd(answer, kListingSizeMark);
+  MarkerCursor sizeStart(answer, kListingSizeMark);
+  MarkerCursor sizeEnd(answer, kListingSumMark);
+  MarkerCursor sumStart(answer, kListingSumMark);
+  MarkerCursor sumEnd(answer, kListingEnd);
+  MarkerCursor cut(answer, kListingEnd);
 
   // The value behind a start marker found at `start`, up to the end marker the cursor finds behind it.
   const auto value = [&](std::size_t start, std::size_t markerSize, MarkerCursor& end) -> std::string {

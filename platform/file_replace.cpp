@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
+#include "platform/durability.h"
 
 namespace ovl::platform {
 namespace {
@@ -75,7 +77,8 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer) {
+bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer,
+                        Flush flush) {
   const std::string path = FinalPath(written);
   if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
@@ -97,14 +100,19 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
   ok = std::fflush(file) == 0 && ok;
   ok = !std::ferror(file) && ok;
   ok = ok && ::fchmod(fd, TargetMode(path)) == 0;
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (flush == Flush::AtBarrier || ::fsync(fd) == 0);
   ok = std::fclose(file) == 0 && ok;
   ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(tempPath.c_str());
     return false;
   }
+  if (flush == Flush::AtBarrier) {
+    RecordDiskEvent(DiskEvent::Placed, path);
+    return true;
+  }
   SyncFolder(parts.folder);
+  RecordDiskEvent(DiskEvent::Flushed, path);
   return true;
 }
 
@@ -112,6 +120,47 @@ bool WriteFileReplacing(const std::string& path, std::string_view content) {
   return WriteFileReplacing(path, [content](std::FILE* file) {
     return content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
   });
+}
+
+bool MoveFileReplacing(const std::string& source, const std::string& written) {
+  const std::string path = FinalPath(written);
+  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+    OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
+    return false;
+  }
+  // Opened without following a link, so that the mode is set on the file itself.
+  const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    OVL_LOG("cannot open " + Cp1252ToUtf8(source) + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, TargetMode(path)) == 0;
+  ::close(fd);
+  if (!ok) {
+    OVL_LOG("not moving " + Cp1252ToUtf8(source) + ": not a regular file that can be set up");
+    return false;
+  }
+  if (::rename(source.c_str(), path.c_str()) == 0) {
+    RecordDiskEvent(DiskEvent::Placed, path);
+    return true;
+  }
+  if (errno != EXDEV) {
+    OVL_LOG("cannot rename " + Cp1252ToUtf8(source) + " to " + Cp1252ToUtf8(path) + ": " +
+            std::strerror(errno));
+    return false;
+  }
+  // Another filesystem: a copy into a replacement in the destination's folder, as any other write.
+  ok = WriteFileReplacing(
+      path,
+      [&source](std::FILE* out) {
+        return ReadInPieces(source, [out](const char* data, std::size_t size) {
+          return std::fwrite(data, 1, size, out) == size;
+        });
+      },
+      Flush::AtBarrier);
+  if (ok) RemoveFile(source);
+  return ok;
 }
 
 std::string ResolveExistingName(const std::string& folder, const std::string& name) {

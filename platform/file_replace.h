@@ -9,13 +9,25 @@
 
 namespace ovl::platform {
 
+// When a replacement reaches the disk: flushed on its own before the call returns, or left to the next
+// barrier of its filesystem (FlushFileSystems, platform/durability.h). Either way a kill leaves the old
+// content or the new one.
+enum class Flush { Now, AtBarrier };
+
 // Writes `content` to a temporary file in the folder of `path`, flushes it to disk and renames it over
 // `path`. A `path` that is a symbolic link is written through: the link's final target is replaced and the
 // link stays. A file the user made read-only (no write permission bit, or one this process may not write) is
-// not replaced: false, with the reason on the log.
+// not replaced: false, with the reason on the log. The new file keeps the old one's permission bits.
 bool WriteFileReplacing(const std::string& path, std::string_view content);
 // The same, with the content produced by `writer` into the temporary file; false from the writer aborts.
-bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer);
+bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer,
+                        Flush flush = Flush::Now);
+
+// Puts the file `source` in place of `path` as WriteFileReplacing would (through links, read-only files left
+// alone, the old permission bits kept), by renaming it: no byte is copied. On another filesystem it is copied
+// into a replacement instead, and then removed. Not flushed: durable at the next barrier. A `source` that is
+// not a regular file (a link...) is refused. False when it could not be put in place; `source` then stays.
+bool MoveFileReplacing(const std::string& source, const std::string& path);
 
 // The name of the entry of `folder` equal to `name` without regard to case (Windows-1252), as spelled on
 // disk; `name` itself when there is none.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 
 #include "tests/support/temp_dir.h"
 
@@ -88,6 +91,48 @@ TEST(InstallTest, UnsafeNameIsRefused) {
   Folders f;
   EXPECT_FALSE(InstallDownloadedFile(f.Request("../escape.txt", "x", f.html)));
   EXPECT_FALSE(f.dir.Exists("escape.txt"));
+}
+
+// A file that needs no rewrite is the received file itself, renamed into place.
+TEST(InstallTest, AFileKeptAsSentIsRenamedNotCopied) {
+  for (const auto& [name, content] :
+       {std::pair<std::string, std::string>{"logo.gif", "GIF89a\n\0"}, {"dos.txt", "a\r\nb\r\n"}}) {
+    Folders f;
+    const InstallRequest request = f.Request(name, content, f.soft);
+    struct stat received {};
+    ASSERT_EQ(stat(request.downloaded.c_str(), &received), 0);
+    ASSERT_TRUE(InstallDownloadedFile(request)) << name;
+    struct stat installed {};
+    ASSERT_EQ(stat((f.soft + name).c_str(), &installed), 0);
+    EXPECT_EQ(installed.st_ino, received.st_ino) << name;
+    EXPECT_EQ(f.dir.Read("soft/" + name), content);
+  }
+}
+
+// With the names of the folder's scan, a file is found by them (never by listing the folder again), and a
+// new file's name joins them.
+TEST(InstallTest, TheScansNamesFindTheLocalSpelling) {
+  Folders f;
+  f.dir.Write("html/Radio\xC9t\xE9.HTM", "old");
+  LocalListing scanned;
+  scanned.diskNames = {"Radio\xC9t\xE9.HTM", "radio\xC9t\xE9.htm"};
+  scanned.names = {"radio\xE9t\xE9.htm", "radio\xE9t\xE9.htm"};
+  scanned.checksums = {"1", "1"};
+  FolderNames names(scanned);
+  InstallRequest request = f.Request("RADIO\xC9T\xC9.htm", "new\n", f.html);
+  request.names = &names;
+  ASSERT_TRUE(InstallDownloadedFile(request));
+  EXPECT_EQ(f.dir.Read("html/Radio\xC9t\xE9.HTM"), "new\r\n") << "the first spelling in name order";
+
+  request = f.Request("Nouvelle.gif", "GIF", f.html);
+  request.names = &names;
+  ASSERT_TRUE(InstallDownloadedFile(request));
+  EXPECT_EQ(names.Resolve("nouvelle.GIF"), "Nouvelle.gif");
+  request = f.Request("NOUVELLE.GIF", "GIF2", f.html);
+  request.names = &names;
+  ASSERT_TRUE(InstallDownloadedFile(request));
+  EXPECT_EQ(f.dir.Read("html/Nouvelle.gif"), "GIF2");
+  EXPECT_FALSE(f.dir.Exists("html/NOUVELLE.GIF"));
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "base/text_utils.h"
+#include "platform/durability.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
 #include "tests/support/sample_inputs.h"
@@ -431,6 +433,97 @@ TEST_F(UpdateRunTest, HugeListedSizesKeepTheProgressInRange) {
     EXPECT_EQ(progress.totalKo, INT_MAX);
     EXPECT_EQ(progress.doneKo, 0);
   }
+}
+
+// Installed files are renamed into place unflushed; one barrier makes them durable, and only then are the
+// settings and the versions record written (each flushed on its own). A power cut before the barrier leaves
+// the old versions, so the next run compares and fetches again.
+TEST_F(UpdateRunTest, TheVersionsAreRecordedOnlyAfterTheFilesBarrier) {
+  using platform::DiskEvent;
+  std::vector<std::pair<DiskEvent, std::string>> events;
+  platform::SetDiskEventRecorder(
+      [&events](DiskEvent event, const std::string& path) { events.emplace_back(event, path); });
+  const RunPhase phase = Run({true, true});
+  platform::SetDiskEventRecorder({});
+  ASSERT_EQ(phase, RunPhase::Finished);
+
+  const auto first = [&](DiskEvent event, const std::string& path) {
+    const auto at = std::find(events.begin(), events.end(), std::make_pair(event, path));
+    return at == events.end() ? -1 : static_cast<int>(at - events.begin());
+  };
+  int lastPlaced = -1;
+  int placed = 0;
+  for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+    if (events[i].first == DiskEvent::Placed) {
+      lastPlaced = i;
+      ++placed;
+    }
+  }
+  EXPECT_EQ(placed, 8) << "each fetched file, none flushed on its own";
+  const int barrier = first(DiskEvent::Barrier, software.Path());
+  const int settings = first(DiskEvent::Flushed, software.Path() + "Ondaleo.ini");
+  const int versions = first(DiskEvent::Flushed, software.Path() + "versions.txt");
+  ASSERT_FALSE(events.empty());
+  ASSERT_GE(barrier, 0);
+  EXPECT_GE(first(DiskEvent::Barrier, software.Path() + "html/"), barrier);
+  EXPECT_GE(first(DiskEvent::Barrier, software.Path() + "html/logo/"), barrier);
+  EXPECT_LT(lastPlaced, barrier) << "every installed file is covered by the barrier";
+  EXPECT_GT(settings, barrier);
+  EXPECT_GT(versions, settings);
+  EXPECT_EQ(events.back(), std::make_pair(DiskEvent::Flushed, software.Path() + "versions.txt"))
+      << "the versions record is the last write";
+
+  // A run that fails on a file makes no barrier and records nothing.
+  events.clear();
+  inputs.offer.software.date = "15/03/25";
+  tree.Write("soft/lisezmoi.txt", "ligne 3\n");
+  server.SetBehaviour("/soft/lisezmoi.txt", {.status = 500});
+  platform::SetDiskEventRecorder(
+      [&events](DiskEvent event, const std::string& path) { events.emplace_back(event, path); });
+  const RunPhase failed = Run({.software = true});
+  platform::SetDiskEventRecorder({});
+  EXPECT_EQ(failed, RunPhase::Failed);
+  for (const auto& [event, path] : events) {
+    EXPECT_NE(event, DiskEvent::Barrier) << path;
+    EXPECT_NE(path, software.Path() + "versions.txt");
+  }
+}
+
+// The bytes of a file move the progress while it arrives, throttled, between its start and the next file.
+TEST_F(UpdateRunTest, ProgressMovesWithTheBytesOfTheFileUnderWay) {
+  tree.Write("soft/lent.bin", Binary('l', 1100));
+  server.SetBehaviour("/soft/lent.bin", {.drip = std::chrono::milliseconds(1)});
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
+
+  const std::int64_t total = 12000 + 4096 + 16 + 1100;
+  const auto start = std::find_if(view.progresses.begin(), view.progresses.end(), [](const Progress& p) {
+    return p.kind == Progress::Kind::FileStarted && p.fileName == "lent.bin";
+  });
+  ASSERT_NE(start, view.progresses.end());
+  std::vector<Progress> during;
+  for (auto it = start + 1; it != view.progresses.end() && it->kind == Progress::Kind::Receiving; ++it) {
+    during.push_back(*it);
+  }
+  ASSERT_FALSE(during.empty()) << "a file of more than a second reports its bytes";
+  std::int64_t lastBytes = start->doneBytes;
+  bool koMoved = false;
+  for (const Progress& p : during) {
+    EXPECT_EQ(p.fileName, "lent.bin");
+    EXPECT_EQ(p.fileIndex, start->fileIndex);
+    EXPECT_TRUE(p.BatchDone()) << "starts no file: front ends keying on file starts show no new line";
+    EXPECT_EQ(p.totalBytes, total);
+    EXPECT_GE(p.doneBytes, lastBytes);
+    EXPECT_LE(p.doneBytes, start->doneBytes + 1100);
+    EXPECT_EQ(p.doneKo, start->doneKo + (p.doneBytes - start->doneBytes) / 1000);
+    koMoved = koMoved || p.doneKo > start->doneKo;
+    lastBytes = p.doneBytes;
+  }
+  EXPECT_GT(lastBytes, start->doneBytes);
+  EXPECT_TRUE(koMoved) << "the ko of the file under way count";
+  const Progress& last = view.progresses.back();
+  EXPECT_EQ(last.kind, Progress::Kind::BatchDone);
+  EXPECT_EQ(last.doneBytes, total);
+  EXPECT_EQ(last.totalBytes, total);
 }
 
 // "Oui" to "Attention !" destroys the run while a file is under way: the main program it stopped starts

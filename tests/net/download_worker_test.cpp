@@ -13,16 +13,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
+struct Report {
+  std::thread::id thread;
+  TransferResult result;
+};
+
+TEST(DownloadWorker, ReportsOnceFromItsOwnThread) {
   test::TempDir root;
   root.Write("soft/a.bin", "0123456789abc");
   test::TestHttpServer server(root.Path());
   test::TempDir work;
 
-  struct Report {
-    std::thread::id thread;
-    TransferResult result;
-  };
   std::promise<Report> reported;
   auto calls = std::make_shared<std::atomic<int>>(0);
   // The worker lets go of its report function once it is done with the transfer: no call can come after.
@@ -32,14 +33,15 @@ TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
   };
   auto released = std::make_shared<Released>();
   std::future<void> workerDone = released->gone.get_future();
-  StartDownloadWorker({.url = server.BaseUrl() + "/soft/a.bin",
-                       .agent = "OVLUpdate/2.1 (Linux 6.1)",
-                       .destination = work.Path() + "temp.tmp",
-                       .listedSize = 13,
-                       .stallLimit = 2s},
-                      [&reported, calls, released](const TransferResult& result) {
-                        if ((*calls)++ == 0) reported.set_value({std::this_thread::get_id(), result});
-                      });
+  DownloadWorker worker;
+  worker.Start({.url = server.BaseUrl() + "/soft/a.bin",
+                .agent = "OVLUpdate/2.1 (Linux 6.1)",
+                .destination = work.Path() + "temp.tmp",
+                .listedSize = 13,
+                .stallLimit = 2s},
+               [&reported, calls, released](const TransferResult& result) {
+                 if ((*calls)++ == 0) reported.set_value({std::this_thread::get_id(), result});
+               });
   released.reset();
   auto report = reported.get_future();
   ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
@@ -47,9 +49,43 @@ TEST(StartDownloadWorker, ReportsOnceFromItsOwnThread) {
   EXPECT_NE(got.thread, std::this_thread::get_id());
   EXPECT_TRUE(got.result.complete) << got.result.reason;
   EXPECT_EQ(got.result.bytes, 13u);
+  EXPECT_EQ(got.result.crc32, 0xce68ad26u) << "the CRC-32 of what was received";
   EXPECT_EQ(work.Read("temp.tmp"), "0123456789abc");
   ASSERT_EQ(workerDone.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(calls->load(), 1);
+}
+
+// A run's transfers all go through the one thread of its worker, in the order they were given.
+TEST(DownloadWorker, RunsEveryTransferOnTheSameThreadInOrder) {
+  test::TempDir root;
+  for (const char* name : {"a", "b", "c"}) root.Write(std::string("soft/") + name, name);
+  test::TestHttpServer server(root.Path());
+  test::TempDir work;
+  DownloadWorker worker;
+  std::vector<std::promise<Report>> reported(3);
+  const char* names[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    worker.Start({.url = server.BaseUrl() + "/soft/" + names[i],
+                  .agent = "OVLUpdate/2.1 (Linux 6.1)",
+                  .destination = work.Path() + names[i] + ".tmp"},
+                 [&reported, i](const TransferResult& result) {
+                   reported[static_cast<std::size_t>(i)].set_value({std::this_thread::get_id(), result});
+                 });
+  }
+  std::vector<Report> reports;
+  for (auto& promise : reported) {
+    auto report = promise.get_future();
+    ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
+    reports.push_back(report.get());
+  }
+  for (const Report& report : reports) {
+    EXPECT_TRUE(report.result.complete) << report.result.reason;
+    EXPECT_EQ(report.thread, reports[0].thread);
+  }
+  EXPECT_NE(reports[0].thread, std::this_thread::get_id());
+  std::vector<std::string> order;
+  for (const auto& request : server.Requests()) order.push_back(request.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"/soft/a", "/soft/b", "/soft/c"}));
 }
 
 }  // namespace

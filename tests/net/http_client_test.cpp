@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <future>
@@ -178,17 +179,27 @@ TEST(TransferFile, CompletesOnlyWhenTheWholeBodyArrived) {
     SCOPED_TRACE(c.label);
     server.SetBehaviour("/soft/file.bin", c.behaviour);
     const std::string destination = work.Write("temp.tmp", "old content");
-    const TransferResult result = TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
-                                                .agent = kAgent,
-                                                .destination = destination,
-                                                .listedSize = c.listedSize,
-                                                .stallLimit = 300ms});
+    // A second digest sees the same pieces as the CRC-32, in order; the count of bytes follows them.
+    std::string observed;
+    std::uint64_t lastCount = 0;
+    const TransferResult result =
+        TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                      .agent = kAgent,
+                      .destination = destination,
+                      .listedSize = c.listedSize,
+                      .stallLimit = 300ms,
+                      .pieceObservers = {[&observed](std::string_view piece) { observed.append(piece); }},
+                      .onReceived = [&lastCount](std::uint64_t bytes) { lastCount = bytes; }});
     EXPECT_EQ(result.complete, c.complete) << result.reason;
     EXPECT_EQ(result.reason.empty(), c.complete) << result.reason;
     EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos) << result.reason;
     const std::string written = work.Read("temp.tmp");
+    EXPECT_EQ(lastCount, result.bytes);
     if (c.complete) {
       EXPECT_EQ(result.bytes, written.size());
+      EXPECT_EQ(observed, written);
+      EXPECT_EQ(result.crc32,
+                crc32(0, reinterpret_cast<const Bytef*>(written.data()), static_cast<uInt>(written.size())));
       if (c.behaviour.corrupt) {
         EXPECT_NE(written, kFile);
       } else {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/durability.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovl::platform {
@@ -158,6 +160,123 @@ TEST(FileReplaceTest, RemovesOnlyItsOwnStaleTemporaryFiles) {
                                                  ".link.abcdef", "haut.htm", "haut.htm.a1B2c3"}));
   EXPECT_TRUE(dir.Exists(".folder.abcdef/x"));
   EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path() + "missing/"), 0);
+}
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {};
+  return {info.st_dev, info.st_ino};
+}
+
+// A received file is put in place by a rename, the file itself and not a copy, as a replacement would be.
+TEST(FileReplaceTest, MovesAReceivedFileIntoPlace) {
+  test::TempDir dir;
+  std::vector<std::pair<DiskEvent, std::string>> events;
+  SetDiskEventRecorder(
+      [&events](DiskEvent event, const std::string& path) { events.emplace_back(event, path); });
+
+  std::string received = dir.Write("temp.tmp", std::string("new\0bytes", 9));
+  FileIdentity before = IdentityOf(received);
+  ASSERT_TRUE(MoveFileReplacing(received, dir.Path() + "fresh.bin"));
+  EXPECT_EQ(dir.Read("fresh.bin"), std::string("new\0bytes", 9));
+  EXPECT_EQ(IdentityOf(dir.Path() + "fresh.bin"), before) << "renamed, never copied";
+  EXPECT_FALSE(dir.Exists("temp.tmp"));
+  EXPECT_EQ(Mode(dir.Path() + "fresh.bin"), 0644u);
+
+  // Over an old program: its permission bits stay.
+  const std::string program = dir.Write("program", "old");
+  chmod(program.c_str(), 0755);
+  received = dir.Write("temp.tmp", "new");
+  ASSERT_TRUE(MoveFileReplacing(received, program));
+  EXPECT_EQ(dir.Read("program"), "new");
+  EXPECT_EQ(Mode(program), 0755u);
+
+  // Through a link: the final file is replaced and the link stays.
+  const std::string real = dir.Write("real/page.htm", "old");
+  ASSERT_EQ(symlink(real.c_str(), (dir.Path() + "page.htm").c_str()), 0);
+  received = dir.Write("temp.tmp", "new page");
+  ASSERT_TRUE(MoveFileReplacing(received, dir.Path() + "page.htm"));
+  EXPECT_EQ(dir.Read("real/page.htm"), "new page");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() + "page.htm"));
+  SetDiskEventRecorder({});
+
+  // Nothing is flushed on its own: each move waits for the barrier.
+  EXPECT_EQ(events, (std::vector<std::pair<DiskEvent, std::string>>{
+                        {DiskEvent::Placed, dir.Path() + "fresh.bin"},
+                        {DiskEvent::Placed, program},
+                        {DiskEvent::Placed, std::filesystem::canonical(real).string()}}));
+}
+
+TEST(FileReplaceTest, MovesNeitherOverReadOnlyFilesNorFromALink) {
+  test::TempDir dir;
+  const std::string locked = dir.Write("locked.txt", "kept");
+  chmod(locked.c_str(), 0444);
+  const std::string received = dir.Write("temp.tmp", "new");
+  EXPECT_FALSE(MoveFileReplacing(received, locked));
+  EXPECT_EQ(dir.Read("locked.txt"), "kept");
+  EXPECT_EQ(dir.Read("temp.tmp"), "new") << "the received file stays when it cannot be put in place";
+
+  // A link where the received file should be is never followed into place.
+  const std::string outside = dir.Write("outside/precious", "precious");
+  ASSERT_EQ(symlink(outside.c_str(), (dir.Path() + "link.tmp").c_str()), 0);
+  EXPECT_FALSE(MoveFileReplacing(dir.Path() + "link.tmp", dir.Path() + "installed"));
+  EXPECT_FALSE(dir.Exists("installed"));
+  EXPECT_EQ(dir.Read("outside/precious"), "precious");
+}
+
+// Across filesystems a rename is impossible: the file is copied into a replacement, then removed.
+TEST(FileReplaceTest, CopiesAcrossFilesystems) {
+  test::TempDir dir;
+  const std::string shm = "/dev/shm/ovl-move-test-" + std::to_string(getpid());
+  struct stat shmInfo {
+  }, dirInfo{};
+  if (stat("/dev/shm", &shmInfo) != 0 || stat(dir.Path().c_str(), &dirInfo) != 0 ||
+      shmInfo.st_dev == dirInfo.st_dev) {
+    GTEST_SKIP() << "no second filesystem at /dev/shm";
+  }
+  {
+    std::FILE* file = std::fopen(shm.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("from elsewhere", file);
+    std::fclose(file);
+  }
+  const bool moved = MoveFileReplacing(shm, dir.Path() + "copied.bin");
+  const bool sourceLeft = access(shm.c_str(), F_OK) == 0;
+  unlink(shm.c_str());
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(dir.Read("copied.bin"), "from elsewhere");
+  EXPECT_FALSE(sourceLeft);
+  EXPECT_EQ(ListRegularFiles(dir.Path()), (Names{"copied.bin"}));
+}
+
+TEST(DurabilityTest, FlushesEachFolderThatExists) {
+  test::TempDir dir;
+  const std::string file = dir.Write("a/file", "x");
+  std::vector<std::pair<DiskEvent, std::string>> events;
+  SetDiskEventRecorder(
+      [&events](DiskEvent event, const std::string& path) { events.emplace_back(event, path); });
+  const struct {
+    std::vector<std::string> folders;
+    bool flushed;
+    std::size_t barriers;
+  } cases[] = {
+      {{dir.Path(), dir.Path() + "a/"}, true, 2},
+      {{dir.Path() + "missing/"}, true, 0},  // nothing was written there
+      {{file}, false, 0},                    // not a folder: no barrier can be promised
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    EXPECT_EQ(FlushFileSystems(c.folders), c.flushed) << c.folders[0];
+    EXPECT_EQ(events.size(), c.barriers) << c.folders[0];
+    for (const auto& event : events) EXPECT_EQ(event.first, DiskEvent::Barrier);
+  }
+  SetDiskEventRecorder({});
 }
 
 }  // namespace
