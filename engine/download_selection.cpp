@@ -9,6 +9,7 @@
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "platform/file_replace.h"
+#include "records/publication_record.h"
 
 namespace ovl {
 namespace {
@@ -46,8 +47,8 @@ std::optional<std::uint32_t> ListedChecksum(std::string_view text) {
 bool IsOwnedFileName(std::string_view name, Batch batch) {
   const std::string lowered = LowerAnsi(name);
   // Compared without regard to case: the local file found under any spelling would be the one replaced.
-  for (const char* owned :
-       {kVersionsFile, kSettingsFile, kTempDownload, kSelfUpdateFile, kRadioPage, kRetiredManifestName}) {
+  for (const char* owned : {kVersionsFile, kSettingsFile, kTempDownload, kSelfUpdateFile, kRadioPage,
+                            kRetiredManifestName, kPublicationRecordFile}) {
     if (lowered == LowerAnsi(owned)) return true;
   }
   if (platform::IsReplacementTempName(name)) return true;

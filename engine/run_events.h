@@ -52,9 +52,8 @@ struct Progress {
   std::int64_t doneBytes = 0;
   std::int64_t totalBytes = 0;
 
-  // Whether this event starts no file: the end of the batch, or bytes of the file under way. Front ends
-  // that show a line or a position per file key on it; `kind` tells the two apart.
-  bool BatchDone() const { return kind != Kind::FileStarted; }
+  bool StartsFile() const { return kind == Kind::FileStarted; }
+  bool BatchDone() const { return kind == Kind::BatchDone; }
 };
 
 // A long step of the run that is not a download.

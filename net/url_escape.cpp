@@ -9,6 +9,8 @@
 namespace ovl::net {
 
 std::string EscapePathSegment(std::string_view name) {
+  // libcurl reads a length of 0 as "up to the zero byte": an empty name is escaped here.
+  if (name.empty()) return {};
   // libcurl ignores the handle when escaping; it keeps only letters, digits and "-._~".
   const std::unique_ptr<char, decltype(&curl_free)> escaped(
       curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size())), &curl_free);

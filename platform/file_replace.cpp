@@ -55,12 +55,14 @@ std::string FinalPath(const std::string& path) {
   return target.string();
 }
 
-// Why an existing file must not be replaced, or empty. A file without any write permission bit was made
-// read-only on purpose (even for root, who could write it anyway); one this process may not write belongs to
-// someone else.
+// Why an existing file must not be replaced, or empty. Only a regular file is ever replaced: a device, a pipe
+// or a folder in its place (a link to /dev/zero, say) must stay what it is, even for root, who could rename
+// over it. A file without any write permission bit was made read-only on purpose (even for root, who could
+// write it anyway); one this process may not write belongs to someone else.
 std::string ReadOnlyReason(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "the file is read-only";
   if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
     return std::string("the file cannot be written: ") + std::strerror(errno);

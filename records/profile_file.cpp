@@ -1,7 +1,5 @@
 #include "records/profile_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "base/log.h"
@@ -103,11 +101,9 @@ Location Locate(std::string_view text, const std::vector<Line>& lines, std::stri
 std::optional<std::string> ReadAll(const std::string& path, bool& exists) {
   exists = FileExists(path);
   if (!exists) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return content;
+  // Only a regular file of a sane size is read, without waiting: a folder, a pipe or a device in its place is
+  // a file that cannot be read (and is then never replaced).
+  return ReadRegularFile(path);
 }
 
 }  // namespace

@@ -260,8 +260,10 @@ void TerminalFrontEnd::OnPhase(RunPhase phase) {
 void TerminalFrontEnd::OnProgress(const Progress& progress) {
   // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
   high_ = progress.fileCount - 1;
-  if (!progress.BatchDone()) pos_ = progress.fileIndex;
-  if (!progress.BatchDone()) file_ = progress.fileName;
+  if (progress.StartsFile()) {
+    pos_ = progress.fileIndex;
+    file_ = progress.fileName;
+  }
   status_ = texts::ProgressText(progress);
   downloading_ = true;
   if (options_.interactive) {
@@ -275,6 +277,7 @@ void TerminalFrontEnd::OnProgress(const Progress& progress) {
     out_ << Utf8(status_) << "\n" << std::flush;
     return;
   }
+  if (!progress.StartsFile()) return;
   const auto shown = std::make_tuple(progress.batch, progress.fileIndex, progress.fileName);
   if (fileShown_ == shown) return;
   fileShown_ = shown;

@@ -79,8 +79,8 @@ constexpr const char* kOldPage =
 // Local state that once crashed or hung the program: one of its files replaced by a folder, a named pipe
 // (which a plain open waits on for ever) or a link to /dev/zero (which never ends). The run ends by itself
 // with a normal status; a success is a real one, and a failure is said.
-bool SaysAFailure(const std::string& out) {
-  return out.find("Erreur : ") != std::string::npos || out.find("Probl\xC3\xA8me : ") != std::string::npos;
+bool SaysAFailure(const std::string& err) {
+  return err.find("Erreur : ") != std::string::npos || err.find("Probl\xC3\xA8me : ") != std::string::npos;
 }
 
 enum class Hostile { kFolder, kNamedPipe, kEndlessDevice };
@@ -253,8 +253,12 @@ void CrashConsistency::ExpectNormalEnd(const std::vector<HostileCase>& cases) {
         EXPECT_EQ(software.Read(file.installed), file.newContent) << when << ": " << file.installed;
       }
     } else if (run.status == kExitRunFailed) {
-      EXPECT_TRUE(SaysAFailure(run.out)) << when << "\n" << run.out;
+      EXPECT_TRUE(SaysAFailure(run.err)) << when << "\n" << run.err;
     }
+    // Whatever the link led to is left as it was: a write never replaces a device (as root it could).
+    struct stat zero {};
+    ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+    EXPECT_TRUE(S_ISCHR(zero.st_mode)) << when << ": /dev/zero was replaced";
   }
 }
 
@@ -266,7 +270,7 @@ TEST_F(CrashConsistency, AHostileRadioPageNeitherCrashesNorHangsTheProgram) {
 
 // Disabled until the profile-file reader reads through ReadRegularFile: it still aborts on a folder and
 // hangs on a pipe or /dev/zero.
-TEST_F(CrashConsistency, DISABLED_HostileProfileFilesNeitherCrashNorHangTheProgram) {
+TEST_F(CrashConsistency, HostileProfileFilesNeitherCrashNorHangTheProgram) {
   ExpectNormalEnd({{"Ondaleo.ini", Hostile::kFolder},
                    {"versions.txt", Hostile::kFolder},
                    {"Ondaleo.ini", Hostile::kNamedPipe},
@@ -285,7 +289,7 @@ TEST_F(CrashConsistency, AFileSizeLimitFailsTheRunInsteadOfKillingIt) {
   for (const std::string& arg : Args(software)) args.push_back(arg);
   const test::ProgramResult run = test::RunProgram("/bin/sh", args);
   EXPECT_EQ(run.status, kExitRunFailed) << run.out << run.err;
-  EXPECT_TRUE(SaysAFailure(run.out)) << run.out;
+  EXPECT_TRUE(SaysAFailure(run.err)) << run.err;
   const std::string versions = software.Path() + "versions.txt";
   EXPECT_EQ(GetProfileString(versions, "Version Soft", "Version"), "2.1") << "a failed run records nothing";
   ExpectConsistent(software, "under ulimit -f");

@@ -128,7 +128,7 @@ TEST_F(DialogsLoadingTest, WithoutItsModuleTheProgramCarriesOnInTheTerminal) {
       << result.err;
   EXPECT_FALSE(AnyContains(LoadedFiles(result.err), "libQt6"));
   // The terminal showed the notice.
-  EXPECT_NE(result.out.find("URLs_update.txt"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("URLs_update.txt"), std::string::npos) << result.err;
 }
 
 }  // namespace

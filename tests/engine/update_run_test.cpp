@@ -510,7 +510,7 @@ TEST_F(UpdateRunTest, ProgressMovesWithTheBytesOfTheFileUnderWay) {
   for (const Progress& p : during) {
     EXPECT_EQ(p.fileName, "lent.bin");
     EXPECT_EQ(p.fileIndex, start->fileIndex);
-    EXPECT_TRUE(p.BatchDone()) << "starts no file: front ends keying on file starts show no new line";
+    EXPECT_FALSE(p.StartsFile()) << "starts no file: front ends keying on file starts show no new line";
     EXPECT_EQ(p.totalBytes, total);
     EXPECT_GE(p.doneBytes, lastBytes);
     EXPECT_LE(p.doneBytes, start->doneBytes + 1100);

@@ -90,7 +90,7 @@ TEST(DisplayAvailable, TheProgramFallsBackToTheTerminalWithWaylandAlone) {
   const test::ProgramResult result =
       test::RunProgram(test::BuiltProgram("ovlupdate"), {"--dir", software.Path()});
   EXPECT_EQ(result.status, 3) << result.out << result.err;  // no server list, said in the terminal
-  EXPECT_NE(result.out.find("Problème : "), std::string::npos) << result.out << result.err;
+  EXPECT_NE(result.err.find("Problème : "), std::string::npos) << result.out << result.err;
 }
 
 }  // namespace

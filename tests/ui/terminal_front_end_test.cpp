@@ -81,8 +81,8 @@ TEST_F(TerminalFrontEndTest, RedrawnProgressLinesFitTheWidthAndShortenNamesInThe
     TerminalFrontEnd& terminal = Make({});
     terminal.OnProgress({Batch::Radios, 0, 3, 0, 12345, "fip.htm"});
     terminal.OnProgress({Batch::Radios, 1, 3, 40, 12345, longName});
-    terminal.OnProgress({Batch::Radios, 1, 3, 9000, 12345, longName});
-    terminal.OnProgress({Batch::Radios, 3, 3, 12345, 12345, ""});
+    terminal.OnProgress({Batch::Radios, 1, 3, 9000, 12345, longName, Progress::Kind::Receiving});
+    terminal.OnProgress({Batch::Radios, 3, 3, 12345, 12345, "", Progress::Kind::BatchDone});
     terminal.OnStep(RunStep::BuildingRadioPage);
     terminal.OnPhase(RunPhase::Finished);
 
@@ -114,10 +114,10 @@ TEST_F(TerminalFrontEndTest, AwayFromATerminalEachFileIsOneLine) {
   TerminalFrontEnd& terminal = Make({}, /*interactive=*/false);
   // A file's count may move several times while it arrives: it still reads as one line.
   terminal.OnProgress({Batch::Radios, 0, 2, 0, 30, "a.htm"});
-  terminal.OnProgress({Batch::Radios, 0, 2, 10, 30, "a.htm"});
+  terminal.OnProgress({Batch::Radios, 0, 2, 10, 30, "a.htm", Progress::Kind::Receiving});
   terminal.OnProgress({Batch::Radios, 1, 2, 20, 30, "b.htm"});
-  terminal.OnProgress({Batch::Radios, 1, 2, 25, 30, "b.htm"});
-  terminal.OnProgress({Batch::Radios, 2, 2, 30, 30, ""});
+  terminal.OnProgress({Batch::Radios, 1, 2, 25, 30, "b.htm", Progress::Kind::Receiving});
+  terminal.OnProgress({Batch::Radios, 2, 2, 30, 30, "", Progress::Kind::BatchDone});
   terminal.OnProgress({Batch::Logos, 0, 1, 0, 5, "a.htm"});
   EXPECT_EQ(out.str(),
             "Téléchargement : Radios - 0ko (de 30ko) a.htm\n"

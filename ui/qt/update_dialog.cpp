@@ -365,7 +365,7 @@ void UpdateDialog::OnPhase(RunPhase phase) {
 }
 
 void UpdateDialog::OnProgress(const Progress& progress) {
-  if (!progress.BatchDone()) {
+  if (progress.StartsFile()) {
     // An empty range would make the bar a busy indicator; a batch of one file shows an empty bar instead.
     if (progress.fileIndex == 0) progress_->setRange(0, std::max(progress.fileCount - 1, 1));
     progress_->setValue(progress.fileIndex);
