@@ -6,18 +6,14 @@
 
 #include "records/dates.h"
 #include "records/signed_index.h"
+#include "tests/support/sample_manifest.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
 namespace ovl {
 namespace {
 
-std::string Manifest(const std::string& softDate, const std::string& radioDate, const char* eol = "\r\n") {
-  const std::string e = eol;
-  return "[Version Soft]" + e + "Version=2.2" + e + "Date=" + softDate + e +
-         "Comment=\"Nouveaut\xE9s\\nCorrections\"" + e + "[Version Liste Radio]" + e + "Version=45" + e +
-         "Date=" + radioDate + e + "Comment=Radios" + e;
-}
+using test::Manifest;
 
 class CheckServerTest : public ::testing::Test {
  protected:

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sample_manifest.h"
+
 namespace ovl {
 namespace {
 
-std::string Manifest(const std::string& softDate, const std::string& radioDate, const char* eol = "\r\n") {
-  const std::string e = eol;
-  return "[Version Soft]" + e + "Version=2.2" + e + "Date=" + softDate + e +
-         "Comment=\"Nouveaut\xE9s\\nCorrections\"" + e + "[Version Liste Radio]" + e + "Version=45" + e +
-         "Date=" + radioDate + e + "Comment=Radios" + e;
-}
+using test::Manifest;
 
 TEST(CutManifest, ReadsBothRecords) {
   VersionRecord soft, radio;
