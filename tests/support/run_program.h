@@ -1,6 +1,8 @@
 // Runs a program of the build as a child process, feeding its standard input and collecting its output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,10 @@ struct ProgramResult {
 // The child is killed after `timeoutSeconds`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& input = {}, int timeoutSeconds = 60);
+
+// Starts `program` (looked up in PATH when it has no '/') with `args`, its standard input, output and error
+// on /dev/null, and returns its process id, or -1 when it could not be started. The caller waits for it.
+pid_t SpawnQuietly(const std::string& program, const std::vector<std::string>& args);
 
 // The path of a program built in this tree (ovlupdate, ovlupdate-server).
 std::string BuiltProgram(const std::string& name);
