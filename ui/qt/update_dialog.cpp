@@ -202,8 +202,6 @@ void UpdateDialog::InsertItems() {
     line->setToolTip(0, line->text(0));
     items_.emplace_back(line, item);
   }
-  firstItem_ = items_.empty() ? nullptr : items_[0].first;
-  secondItem_ = items_.size() < 2 ? nullptr : items_[1].first;
   // Every change of a check mark counts, by mouse or by keyboard.
   connect(tree_, &QTreeWidget::itemChanged, this, &UpdateDialog::UpdateCount);
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &UpdateDialog::ShowSelectedDescription);
@@ -301,8 +299,8 @@ bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
   // selects what it points at by itself.
   if (watched == tree_ && event->type() == QEvent::FocusIn &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
-      tree_->selectedItems().isEmpty() && firstItem_ != nullptr) {
-    tree_->setCurrentItem(firstItem_);
+      tree_->selectedItems().isEmpty() && FirstItem() != nullptr) {
+    tree_->setCurrentItem(FirstItem());
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -409,9 +407,7 @@ void UpdateDialog::ResetSelectionView() {
   download_->setText(FromCp1252(texts::kDownloadButton));
   tree_->setEnabled(true);
   ShowDescription(true);
-  for (QTreeWidgetItem* item : {firstItem_, secondItem_}) {
-    if (item != nullptr) item->setCheckState(0, Qt::Unchecked);
-  }
+  for (const auto& entry : items_) entry.first->setCheckState(0, Qt::Unchecked);
   UpdateCount();
   versionLine_->clear();
   comment_->clear();

@@ -39,8 +39,8 @@ class UpdateDialog : public QDialog, public RunObserver {
 
   // The controls, for the tests and the pictures of the documentation.
   QTreeWidget* Tree() const { return tree_; }
-  QTreeWidgetItem* FirstItem() const { return firstItem_; }
-  QTreeWidgetItem* SecondItem() const { return secondItem_; }
+  QTreeWidgetItem* FirstItem() const { return items_.empty() ? nullptr : items_[0].first; }
+  QTreeWidgetItem* SecondItem() const { return items_.size() < 2 ? nullptr : items_[1].first; }
   QPushButton* DownloadButton() const { return download_; }
   QPushButton* CancelButton() const { return cancel_; }
   QLabel* CountText() const { return count_; }
@@ -100,8 +100,6 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* picture_ = nullptr;
   QLabel* instruction_ = nullptr;
   QTreeWidget* tree_ = nullptr;
-  QTreeWidgetItem* firstItem_ = nullptr;
-  QTreeWidgetItem* secondItem_ = nullptr;
   std::vector<std::pair<QTreeWidgetItem*, Item>> items_;
   QGroupBox* description_ = nullptr;
   QScrollArea* descriptionArea_ = nullptr;
