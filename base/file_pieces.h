@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ovl {
@@ -13,6 +15,19 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A descriptor closed when it goes; negative when nothing was opened.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Large enough for the hardware-assisted checksum to run at full speed, small enough to stay in cache.
 inline constexpr std::size_t kReadPiece = 256 * 1024;
@@ -27,6 +42,12 @@ class PieceReader {
   // Calls `piece` with each piece of the file in order; `piece` returns false to stop. False when the file
   // cannot be opened or read to its end, or when `piece` stopped the reading.
   bool Read(const std::string& path, const PieceHandler& piece);
+  // The same for at most `length` bytes from `offset` on, of the file `name` of the folder open as
+  // `folderFd` (a descriptor of open(O_DIRECTORY), or AT_FDCWD with a whole path as `name`): a scan
+  // resolves the folder's path once, not once per file. The number of bytes read, fewer when the file ends
+  // first; nothing when the file cannot be opened or read, or when `piece` stopped the reading.
+  std::optional<std::uint64_t> ReadRange(int folderFd, const std::string& name, std::uint64_t offset,
+                                         std::uint64_t length, const PieceHandler& piece);
 
  private:
   std::unique_ptr<char[]> buffer_;

@@ -5,6 +5,7 @@
 #   bench/speed.sh              every line but the 100,000-file scan
 #   FULL=1 bench/speed.sh       with it
 #   ROUNDS=9 bench/speed.sh     more rounds (default 5)
+#   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, scan10k, scan100k, huge, idle, memory)
 #
 # An nginx (Debian's nginx-light, installed here when missing) serves the trees on 127.0.0.1; the trees and
 # software folders go under /var/tmp (a disk, not a tmpfs), removed at the end.
@@ -109,9 +110,12 @@ measure() {
     "$(echo "$pm / 1000" | bc -l)" "$(echo "$pm / $am" | bc -l)" "$goal")")
   echo "${rows[-1]}" >&2
 }
+# Whether a line is to be measured in this run.
+wanted() { [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $1 "* ]]; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 # --- 1,000 files of 4 KiB ---------------------------------------------------------------------------------
+if wanted small || wanted memory; then
 make_case small
 for i in $(seq -w 0 999); do head -c 4096 /dev/urandom >"$work/www/small/soft/f$i.bin"; done
 publish small
@@ -122,9 +126,11 @@ done
 small_anchor() { rm -rf "$work/small-curl" && mkdir -p "$work/small-curl" && curl -s -K "$work/small.curl" && sync; }
 small_program() { "$updater" --console --yes --dir "$work/small-soft"; }
 small_reset() { rm -f "$work/small-soft/"f*.bin && old_versions >"$work/small-soft/versions.txt"; }
-measure "1 000 fichiers de 4 Kio (curl -K + sync)" "≤ 1.5" small_anchor small_program small_reset
+wanted small && measure "1 000 fichiers de 4 Kio (curl -K + sync)" "≤ 1.5" small_anchor small_program small_reset
+fi
 
 # --- one 512 MiB file ---------------------------------------------------------------------------------------
+if wanted large; then
 make_case large
 head -c $((512 << 20)) /dev/urandom >"$work/www/large/soft/gros.bin"
 publish large
@@ -132,6 +138,7 @@ large_anchor() { curl -s -o "$work/large-curl.bin" "http://127.0.0.1:$port/large
 large_program() { "$updater" --console --yes --dir "$work/large-soft"; }
 large_reset() { rm -f "$work/large-soft/gros.bin" "$work/large-curl.bin" && old_versions >"$work/large-soft/versions.txt"; }
 measure "un fichier de 512 Mio (curl -o + sync)" "≤ 1.11 (débit ≥ 0.9×)" large_anchor large_program large_reset
+fi
 
 # --- scans: nothing to fetch ---------------------------------------------------------------------------------
 scan_case() {  # name, file count, file size
@@ -141,13 +148,15 @@ scan_case() {  # name, file count, file size
   publish "$1"
   cp "$work/www/$1/soft/"*.bin "$work/$1-soft/" 2>/dev/null || find "$work/www/$1/soft" -name '*.bin' -exec cp -t "$work/$1-soft/" {} +
 }
+if wanted scan10k || wanted memory; then
 scan_case scan10k 10000 10240
 scan10k_anchor() { "$read_loop" "$work/scan10k-soft"; }
 scan10k_program() { "$updater" --console --yes --dir "$work/scan10k-soft"; }
 scan10k_reset() { old_versions >"$work/scan10k-soft/versions.txt"; }
-measure "examen de 10 000 fichiers de 10 Kio (lecture nue)" "≤ 1.11 (≥ 0.9×)" scan10k_anchor scan10k_program scan10k_reset
+wanted scan10k && measure "examen de 10 000 fichiers de 10 Kio (lecture nue)" "≤ 1.11 (≥ 0.9×)" scan10k_anchor scan10k_program scan10k_reset
+fi
 
-if [ "${FULL:-0}" = 1 ]; then
+if [ "${FULL:-0}" = 1 ] || { [ -n "${ONLY:-}" ] && wanted scan100k; }; then
   scan_case scan100k 100000 10240
   scan100k_anchor() { "$read_loop" "$work/scan100k-soft"; }
   scan100k_program() { "$updater" --console --yes --dir "$work/scan100k-soft"; }
@@ -155,6 +164,7 @@ if [ "${FULL:-0}" = 1 ]; then
   measure "examen de 100 000 fichiers de 10 Kio (lecture nue)" "≤ 1.11 (≥ 0.9×)" scan100k_anchor scan100k_program scan100k_reset
 fi
 
+if wanted huge; then
 make_case huge
 head -c $((1 << 30)) /dev/urandom >"$work/www/huge/soft/enorme.bin"
 publish huge
@@ -163,21 +173,26 @@ huge_anchor() { "$read_loop" "$work/huge-soft/enorme.bin"; }
 huge_program() { "$updater" --console --yes --dir "$work/huge-soft"; }
 huge_reset() { old_versions >"$work/huge-soft/versions.txt"; }
 measure "examen d'un fichier de 1 Gio (lecture nue)" "≤ 1.11 (≥ 0.9×)" huge_anchor huge_program huge_reset
+fi
 
 # --- start-up when nothing is new -----------------------------------------------------------------------------
+if wanted idle || wanted memory; then
 make_case idle
 manifest 25/03/25 01/01/30 >"$work/idle-soft/versions.txt"
 idle_anchor() { curl -s -o /dev/null "http://127.0.0.1:$port/idle/versions.txt"; }
 idle_program() { "$updater" --console --dir "$work/idle-soft"; }
 idle_reset() { :; }
-measure "démarrage sans nouveauté (curl -s de versions.txt)" "≤ 1.5" idle_anchor idle_program idle_reset
+wanted idle && measure "démarrage sans nouveauté (curl -s de versions.txt)" "≤ 1.5" idle_anchor idle_program idle_reset
+fi
 
 # --- peak memory ----------------------------------------------------------------------------------------------
-small_reset
-mem_small=$(peak_kib "$updater" --console --yes --dir "$work/small-soft")
-scan10k_reset
-mem_scan=$(peak_kib "$updater" --console --yes --dir "$work/scan10k-soft")
-mem_idle=$(peak_kib "$updater" --console --dir "$work/idle-soft")
+if wanted memory; then
+  small_reset
+  mem_small=$(peak_kib "$updater" --console --yes --dir "$work/small-soft")
+  scan10k_reset
+  mem_scan=$(peak_kib "$updater" --console --yes --dir "$work/scan10k-soft")
+  mem_idle=$(peak_kib "$updater" --console --dir "$work/idle-soft")
+fi
 
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cœurs, $(uname -sr), $rounds tours, médianes"
@@ -185,6 +200,7 @@ echo
 echo "| Mesure | Référence | Programme | Rapport | Objectif |"
 echo "|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+wanted memory || exit 0
 echo
 echo "| Mémoire de pointe | Programme | Objectif |"
 echo "|---|---|---|"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "base/crc32.h"
@@ -189,9 +190,14 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
   LocalListing local;
   std::optional<net::ServerListing> listing;
   observer_.RunBlocking([&] {
+    // The server's answer is on its way while the local files are read: a slow server or a large folder
+    // costs the longer of the two, not their sum.
+    auto asked = std::async(std::launch::async, [&] {
+      return net::ListServerDirectory(remoteFolder, inputs_.access.agent,
+                                      inputs_.access.timing.AttemptLimit(kListingSeconds));
+    });
     local = ScanLocalFolder(localFolder);
-    listing = net::ListServerDirectory(remoteFolder, inputs_.access.agent,
-                                       inputs_.access.timing.AttemptLimit(kListingSeconds));
+    listing = asked.get();
   });
   if (!listing) {
     OVL_LOG("listing " + remoteFolder + kListingScript + ": not received");
@@ -322,6 +328,7 @@ void UpdateRun::OnFileDownloaded() {
     AdvanceRun();
     return;
   }
+  installedAny_ = true;
   ++fileIndex_;
   doneKo_ += currentFileKo_;
   doneBytes_ = std::min(doneBytes_ + static_cast<std::int64_t>(currentSize_), totalBytes_);
@@ -360,8 +367,10 @@ bool UpdateRun::RecordCompletion() {
 
 // The installed files were renamed into place unflushed: they reach the disk together here, before the
 // versions record says they are there. A power cut before this point leaves the versions old, and the next
-// run's comparison fetches again whatever did not survive.
+// run's comparison fetches again whatever did not survive. A run that installed nothing has nothing to
+// flush, and a file system's flush would wait for every other program's writes as well.
 bool UpdateRun::MakeFilesDurable() {
+  if (!installedAny_) return true;
   const Settings& settings = inputs_.settings;
   bool flushed = false;
   observer_.RunBlocking([&] {

@@ -116,6 +116,8 @@ class UpdateRun {
   std::uint32_t currentChecksum_ = 0;  // the listing's checksum of currentFile_
   int retryCount_ = 0;
   bool transferActive_ = false;
+  // A downloaded file was put in place: the run's files need their durability barrier.
+  bool installedAny_ = false;
   // Last: its thread is told to end before anything else of the run goes.
   net::DownloadWorker worker_;
 };

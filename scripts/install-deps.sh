@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git clang-format
-  libcurl4-openssl-dev libssl-dev libdeflate-dev zlib1g-dev libx11-dev
+  libcurl4-openssl-dev libssl-dev libisal-dev libdeflate-dev zlib1g-dev libx11-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils php-cli python3 ca-certificates

@@ -1,0 +1,109 @@
+#include "base/file_checksums.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "base/crc32.h"
+#include "base/file_pieces.h"
+
+namespace ovl {
+namespace {
+
+// What one thread reads of a file before the rest is shared out: below this, cutting a file would cost
+// more in threads than it saves.
+constexpr std::uint64_t kFirstPart = 32ull << 20;
+constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+constexpr unsigned kMaxThreads = 4;
+
+unsigned ThreadCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+// Calls work(index, reader) for every index below `count`, the indices shared among the threads as they
+// become free; each thread has its reader. The calling thread is one of them.
+template <typename Work>
+void ForEachIndex(std::size_t count, unsigned threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    PieceReader reader;
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, reader);
+  };
+  std::vector<std::jthread> helpers;
+  for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
+  run();
+}
+
+struct RangeCrc {
+  std::uint32_t crc = 0;
+  std::uint64_t bytes = 0;
+  bool readable = false;  // opened and read without error, up to the range's end or the file's
+};
+
+RangeCrc ReadRangeCrc(PieceReader& reader, int folderFd, const std::string& name, std::uint64_t offset,
+                      std::uint64_t length) {
+  RangeCrc range;
+  const std::optional<std::uint64_t> bytes =
+      reader.ReadRange(folderFd, name, offset, length, [&range](const char* data, std::size_t size) {
+        range.crc = Crc32(range.crc, data, size);
+        return true;
+      });
+  range.readable = bytes.has_value();
+  range.bytes = bytes.value_or(0);
+  return range;
+}
+
+// The rest of a large file after its first part, in as many ranges as there are threads, put together with
+// the first part's checksum. The last range reads to the end, whatever the size has become; a middle range
+// cut short means the file shrank under the scan, which gives no checksum.
+std::uint32_t FinishLargeFile(int folderFd, const std::string& name, std::uint32_t firstCrc,
+                              unsigned threads) {
+  struct stat info {};
+  if (::fstatat(folderFd, name.c_str(), &info, 0) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size < kFirstPart) return 0;
+  const std::uint64_t rangeBytes = (size - kFirstPart) / threads;
+  std::vector<RangeCrc> ranges(threads);
+  ForEachIndex(threads, threads, [&](std::size_t i, PieceReader& reader) {
+    const bool last = i + 1 == threads;
+    ranges[i] =
+        ReadRangeCrc(reader, folderFd, name, kFirstPart + i * rangeBytes, last ? kToTheEnd : rangeBytes);
+  });
+  std::uint32_t crc = firstCrc;
+  for (unsigned i = 0; i < threads; ++i) {
+    const bool last = i + 1 == threads;
+    if (!ranges[i].readable || (!last && ranges[i].bytes != rangeBytes)) return 0;
+    crc = static_cast<std::uint32_t>(
+        crc32_combine64(crc, ranges[i].crc, static_cast<z_off64_t>(ranges[i].bytes)));
+  }
+  return crc;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::vector<std::string>& names) {
+  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.Get() < 0) return std::vector<std::uint32_t>(names.size(), 0);
+  const unsigned threads = ThreadCount();
+  std::vector<std::uint32_t> crcs(names.size(), 0);
+  // Files whose first part filled kFirstPart: their rest is read by all the threads together afterwards.
+  std::vector<char> large(names.size(), 0);
+  ForEachIndex(names.size(), threads, [&](std::size_t i, PieceReader& reader) {
+    const RangeCrc first =
+        ReadRangeCrc(reader, folderFd.Get(), names[i], 0, threads > 1 ? kFirstPart : kToTheEnd);
+    crcs[i] = first.readable ? first.crc : 0;
+    large[i] = first.readable && first.bytes == kFirstPart && threads > 1;
+  });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (large[i]) crcs[i] = FinishLargeFile(folderFd.Get(), names[i], crcs[i], threads);
+  }
+  return crcs;
+}
+
+}  // namespace ovl

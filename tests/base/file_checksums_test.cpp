@@ -1,0 +1,55 @@
+#include "base/file_checksums.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/crc32.h"
+#include "tests/support/temp_dir.h"
+
+namespace ovl {
+namespace {
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
+  // Sizes around the part one thread reads before a file is shared out (32 MiB), so that the ranges put
+  // together, an uneven last range included, must give the checksum of the whole file.
+  constexpr std::size_t kPart = 32u << 20;
+  test::TempDir dir;
+  dir.Write("folder/inside.txt", "x");
+  const struct {
+    std::string name;
+    std::optional<std::string> content;  // none: not a readable file
+  } files[] = {
+      {"digits.txt", "123456789"},
+      {"split.bin", Pattern(kPart + 3 * 256 * 1024 + 7, 1)},
+      {"missing.bin", std::nullopt},
+      {"empty.txt", ""},
+      {"exact.bin", Pattern(kPart, 2)},
+      {"folder", std::nullopt},
+      {"one-more.bin", Pattern(kPart + 1, 3)},
+  };
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> expected;
+  for (const auto& file : files) {
+    if (file.content) dir.Write(file.name, *file.content);
+    names.push_back(file.name);
+    expected.push_back(file.content ? Crc32(0, file.content->data(), file.content->size()) : 0);
+  }
+  EXPECT_EQ(FileChecksums(dir.Path(), names), expected);
+  EXPECT_EQ(FileChecksums(dir.Path() + "nowhere/", names), std::vector<std::uint32_t>(names.size(), 0));
+}
+
+}  // namespace
+}  // namespace ovl
