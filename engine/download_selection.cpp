@@ -57,7 +57,20 @@ bool IsOwnedFileName(std::string_view name, Batch batch) {
   return batch != Batch::Software && lowered == kSelfName;
 }
 
-DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch) {
+const char* TreeFolderOf(Batch batch) {
+  switch (batch) {
+    case Batch::Radios:
+      return kRadioListFolder;
+    case Batch::Logos:
+      return kLogoFolder;
+    case Batch::Software:
+      break;
+  }
+  return kSoftwareFolder;
+}
+
+DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
+                                  const std::optional<SignedIndex>& index) {
   std::unordered_map<std::string, int> firstLocal;
   firstLocal.reserve(local.names.size());
   for (int j = 0; j < local.Count(); ++j) firstLocal.emplace(local.names[j], j);
@@ -76,6 +89,13 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
       OVL_LOG("Skipped " + shown + ": a file of the update manager's own, never taken from a server");
       continue;
     }
+    // What the publisher did not sign is no part of the update, whatever its listing says: a path attacker
+    // or a mirror could add anything there. Leaving it out keeps the update whole, so the run goes on.
+    const IndexedFile* indexed = index ? index->Find(TreeFolderOf(batch), name) : nullptr;
+    if (index && indexed == nullptr) {
+      OVL_LOG("Skipped " + shown + ": not in the signed index, never fetched");
+      continue;
+    }
     const std::string lowered = LowerAnsi(name);
     const std::string& remoteChecksum = FieldAt(remote.checksums, i);
     const auto found = firstLocal.find(lowered);
@@ -84,7 +104,7 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
       continue;
     }
     const std::string& sizeText = FieldAt(remote.sizes, i);
-    const std::optional<std::uint64_t> size = ListedSize(sizeText);
+    const std::optional<std::uint64_t> size = indexed ? indexed->size : ListedSize(sizeText);
     const std::optional<std::uint32_t> checksum = ListedChecksum(remoteChecksum);
     if (!size || !checksum) {
       OVL_LOG("Cannot verify " + shown + ": listed size \"" + Cp1252ToUtf8(sizeText) + "\", checksum \"" +
@@ -99,6 +119,7 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
     selection.downloadList.push_back(name);
     selection.sizes.push_back(*size);
     selection.checksums.push_back(*checksum);
+    if (indexed) selection.sha256s.push_back(indexed->sha256);
     ++selection.fileCount;
     if (found == firstLocal.end()) {
       OVL_LOG("Selected " + shown + ": no local file");

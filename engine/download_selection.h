@@ -1,4 +1,5 @@
-// Which files of a server folder to download: missing locally or with another checksum.
+// Which files of a server folder to download: missing locally or with another checksum, and, when a signed
+// index vouches for the update, only those it names.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sha256.h"
 #include "engine/folder_scan.h"
 #include "engine/run_events.h"
 #include "net/listing.h"
+#include "records/signed_index.h"
 
 namespace ovl {
 
 struct DownloadSelection {
   std::vector<std::string> downloadList;  // names as the server writes them, in listing order
-  std::vector<std::uint64_t> sizes;       // the listed size of each, in the same order
-  std::vector<std::uint32_t> checksums;   // the listed checksum of each, in the same order
+  // The size of each, in the same order: the signed index's when there is one, otherwise the listed one.
+  std::vector<std::uint64_t> sizes;
+  std::vector<std::uint32_t> checksums;  // the listed checksum of each, in the same order
+  // With a signed index, the SHA-256 it gives each file, in the same order; empty without one.
+  std::vector<Sha256Digest> sha256s;
   int fileCount = 0;
   std::int64_t totalKo = 0;     // sum of (size / 1000)
   std::int64_t totalBytes = 0;  // sum of the sizes (bounded far below overflow)
@@ -37,10 +43,16 @@ std::optional<std::uint32_t> ListedChecksum(std::string_view text);
 // say over them.
 bool IsOwnedFileName(std::string_view name, Batch batch);
 
+// The folder of the update tree a batch is fetched from ("liste_radio/", "liste_radio/logo/", "soft/").
+const char* TreeFolderOf(Batch batch);
+
 // Selects, in listing order, every safe entry that the updater does not own in `batch` and that has no local
 // file of that name (the first equal name wins) or a different checksum text. Linear in the two listings.
 // Unsafe and owned names are skipped with a line on the log; selected entries without a usable size or
-// checksum go to `unverifiable` instead of the download list.
-DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch);
+// checksum go to `unverifiable` instead of the download list. With a signed `index`, an entry it does not
+// name (batch folder and exact name) is skipped with a line on the log as well, and a selected entry takes
+// the index's size and SHA-256 (its listed size is then not needed).
+DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
+                                  const std::optional<SignedIndex>& index = std::nullopt);
 
 }  // namespace ovl

@@ -65,6 +65,8 @@ enum class RunErrorKind {
   FileFailed,           // a file failed after all its attempts
   InstallFailed,        // a received file could not be put in place
   VersionsNotRecorded,  // the files are in place but the new versions (or the date) could not be written
+  FileNotAsSigned,      // a file failed after all its attempts, one of which at least received a body
+                        // other than the one the signed index gives (size or SHA-256)
 };
 struct RunError {
   RunErrorKind kind;

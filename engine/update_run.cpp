@@ -138,6 +138,7 @@ void UpdateRun::AdvanceRun() {
         }
         fileIndex_ = 0;
         retryCount_ = 0;
+        unlikeSigned_ = false;
         state_ = next;
         break;
       }
@@ -204,7 +205,7 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }
-  DownloadSelection selection = SelectDownloads(local, *listing, BatchOf(state_));
+  DownloadSelection selection = SelectDownloads(local, *listing, BatchOf(state_), inputs_.offer.index);
   if (!selection.unverifiable.empty()) {
     // Installing it unchecked could install anything; leaving it out would report an incomplete update as
     // done. Nothing of the batch is fetched: the run fails on that file.
@@ -250,6 +251,8 @@ void UpdateRun::StartFileDownload() {
   currentFile_ = downloads_.downloadList[index];
   currentSize_ = downloads_.sizes[index];
   currentChecksum_ = downloads_.checksums[index];
+  currentSha256_.reset();
+  if (!downloads_.sha256s.empty()) currentSha256_ = downloads_.sha256s[index];
   currentFileKo_ = static_cast<std::int64_t>(currentSize_ / 1000);
   ReportProgress(Progress::Kind::FileStarted);
 
@@ -260,6 +263,13 @@ void UpdateRun::StartFileDownload() {
   transfer.listedSize = currentSize_;
   transfer.stallLimit = inputs_.access.timing.transferStall;
   transfer.cancel = guard_->TransferCancel();
+  receivedSha256_.reset();
+  if (currentSha256_) {
+    // Hashed as the bytes are written: the file on disk is never read again to check it.
+    receivedSha256_ = std::make_shared<Sha256>();
+    transfer.pieceObservers.push_back(
+        [hash = receivedSha256_](std::string_view piece) { hash->Update(piece); });
+  }
 
   transferActive_ = true;
   std::weak_ptr<UiChannel> channel = channel_;
@@ -280,11 +290,37 @@ void UpdateRun::StartFileDownload() {
   });
 }
 
-bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& reason) const {
-  if (!result.complete) {
-    reason = result.reason;
+// The body against the signed index: its size and SHA-256. A body that differs is remembered, so that the
+// run, should the file's attempts run out, says it was not the signed file.
+bool UpdateRun::MatchesSignedIndex(const net::TransferResult& result, std::string& reason) {
+  if (result.bytes != currentSize_) {
+    reason =
+        "size " + std::to_string(result.bytes) + " instead of the signed " + std::to_string(currentSize_);
+    unlikeSigned_ = true;
     return false;
   }
+  const std::optional<Sha256Digest> received = receivedSha256_->Final();
+  if (!received) {
+    reason = "SHA-256 not computed (libcrypto)";
+    return false;
+  }
+  if (*received != *currentSha256_) {
+    reason = "SHA-256 " + Sha256Hex(*received) + " instead of the signed " + Sha256Hex(*currentSha256_);
+    unlikeSigned_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& reason) {
+  if (!result.complete) {
+    reason = result.reason;
+    // Cut off at the signed size: a longer body is no more the signed file than a different one.
+    if (currentSha256_ && result.overListedSize) unlikeSigned_ = true;
+    return false;
+  }
+  // First the index: a tampered body is said as such even when its listing carries its checksum.
+  if (currentSha256_ && !MatchesSignedIndex(result, reason)) return false;
   // Computed on the bytes as they were written to the temporary download.
   if (result.crc32 != currentChecksum_) {
     reason = "checksum " + ChecksumText(result.crc32) + " instead of " + ChecksumText(currentChecksum_);
@@ -311,7 +347,9 @@ void UpdateRun::Fail(const RunError& error) {
 
 void UpdateRun::OnDownloadFailed() {
   ++retryCount_;
-  if (retryCount_ >= kMaxAttempts) Fail({RunErrorKind::FileFailed, currentFile_});
+  if (retryCount_ >= kMaxAttempts) {
+    Fail({unlikeSigned_ ? RunErrorKind::FileNotAsSigned : RunErrorKind::FileFailed, currentFile_});
+  }
   // The local copy is kept: it is whole (installs replace files in one step), and the next comparison
   // selects the file again since its checksum still differs from the server's.
   AdvanceRun();
@@ -342,6 +380,7 @@ void UpdateRun::OnFileDownloaded() {
     fileIndex_ = 0;
   }
   retryCount_ = 0;
+  unlikeSigned_ = false;
   AdvanceRun();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "engine/download_selection.h"
 #include "engine/folder_scan.h"
 #include "engine/front_end.h"
@@ -76,7 +77,8 @@ class UpdateRun {
   void ClearLeftOvers() const;
   void StartFileDownload();
   void OnTransferEnded(const net::TransferResult& result);
-  bool VerifyDownload(const net::TransferResult& result, std::string& reason) const;
+  bool VerifyDownload(const net::TransferResult& result, std::string& reason);
+  bool MatchesSignedIndex(const net::TransferResult& result, std::string& reason);
   void OnDownloadFailed();
   void OnFileDownloaded();
   void CompleteRun();
@@ -104,7 +106,7 @@ class UpdateRun {
   std::int64_t totalBytes_ = 0;
   std::int64_t doneBytes_ = 0;
   std::int64_t currentFileKo_ = 0;
-  std::uint64_t currentSize_ = 0;  // the listing's size of currentFile_
+  std::uint64_t currentSize_ = 0;  // the size currentFile_ must have (the signed index's when signed)
   int fileIndex_ = 0;
   // The batch's files to fetch, with their listed sizes and checksums.
   DownloadSelection downloads_;
@@ -114,6 +116,12 @@ class UpdateRun {
   std::string remoteFolder_;
   std::string currentFile_;
   std::uint32_t currentChecksum_ = 0;  // the listing's checksum of currentFile_
+  // With a signed index: the SHA-256 currentFile_ must have, and the hash of the body under way, fed on the
+  // transfer's thread as the bytes are written and read here once the transfer has reported.
+  std::optional<Sha256Digest> currentSha256_;
+  std::shared_ptr<Sha256> receivedSha256_;
+  // An attempt at currentFile_ received a body other than the signed one: said when its attempts run out.
+  bool unlikeSigned_ = false;
   int retryCount_ = 0;
   bool transferActive_ = false;
   // A downloaded file was put in place: the run's files need their durability barrier.

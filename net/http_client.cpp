@@ -315,6 +315,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
       return false;
     }
     if (piece.size() > bound - result.bytes) {
+      result.overListedSize = true;
       exchange.reason = transfer.listedSize
                             ? "body larger than the listed " + std::to_string(bound) + " bytes"
                             : "body without listed size over " + std::to_string(bound) + " bytes";

@@ -90,6 +90,8 @@ struct TransferResult {
   std::uint64_t bytes = 0;
   std::uint32_t crc32 = 0;  // CRC-32 of the bytes written (of the whole body when complete)
   std::string reason;       // why it failed, for the log
+  // Cut off: the body is longer than listedSize (or kMaxUnlistedFileBytes).
+  bool overListedSize = false;
 };
 
 // Streams one file to `destination`, its CRC-32 computed on the way. Failures: not opened, status >= 400, a

@@ -1,15 +1,14 @@
 #include "server/secret_key_file.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "base/file_pieces.h"
+#include "platform/private_file.h"
 
 namespace ovl::server {
 namespace {
@@ -50,27 +49,18 @@ std::optional<std::string> Pem(const SecretKey& key) {
 std::optional<std::string> WriteNewSecretKeyFile(const std::string& path, const SecretKey& key) {
   const std::optional<std::string> pem = Pem(key);
   if (!pem) return "échec de l'écriture de la clé (libcrypto)";
-  // O_EXCL with O_CREAT refuses any existing entry, a link included; the mode is given at creation so that
-  // the key is never readable by others, not even for an instant.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST) return path + " existe déjà : une clé n'est jamais remplacée";
-    return "impossible de créer " + path + " : " + std::strerror(errno);
+  const platform::PrivateFileWriting writing = platform::WriteNewPrivateFile(path, *pem);
+  switch (writing.fault) {
+    case platform::PrivateFileFault::kNone:
+      return std::nullopt;
+    case platform::PrivateFileFault::kExists:
+      return path + " existe déjà : une clé n'est jamais remplacée";
+    case platform::PrivateFileFault::kCreate:
+      return "impossible de créer " + path + " : " + std::strerror(writing.error);
+    case platform::PrivateFileFault::kWrite:
+      break;
   }
-  std::size_t written = 0;
-  while (written < pem->size()) {
-    const ssize_t result = ::write(fd, pem->data() + written, pem->size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) break;
-    written += static_cast<std::size_t>(result);
-  }
-  const bool whole = written == pem->size() && ::fsync(fd) == 0;
-  const int error = errno;
-  if (::close(fd) != 0 || !whole) {
-    ::unlink(path.c_str());
-    return "impossible d'écrire " + path + " : " + std::strerror(error);
-  }
-  return std::nullopt;
+  return "impossible d'écrire " + path + " : " + std::strerror(writing.error);
 }
 
 SecretKeyReading ReadSecretKeyFile(const std::string& path) {

@@ -71,6 +71,11 @@ std::string ErrorText(const RunError& error) {
              "tre enregistr\xE9"
              "e (versions.txt, Ondaleo.ini).\nV\xE9rifiez que ces fichiers sont accessibles en \xE9"
              "criture, puis recommencez.";
+    case RunErrorKind::FileNotAsSigned:
+      return "Le fichier " + error.fileName +
+             " re\xE7u ne correspond pas \xE0 la mise \xE0 jour sign\xE9"
+             "e : il n'a pas \xE9t\xE9 install\xE9.\nLe serveur l'a peut-\xEAtre modifi\xE9. Recommencez "
+             "ult\xE9rieurement.";
   }
   return kRunFailed;
 }

@@ -180,5 +180,47 @@ TEST(DownloadSelectionTest, UnsafeNamesAreSkippedWithALogLine) {
   EXPECT_EQ(unsafeLines, 2);
 }
 
+// With a signed index, only what it names in the batch's folder, by exact name, is fetched, with its size and
+// SHA-256; what it does not name is skipped (logged), never failing the batch.
+TEST(DownloadSelectionTest, WithASignedIndexOnlyItsFilesAreSelected) {
+  const auto file = [](const char* folder, const char* name, std::uint64_t size, unsigned char mark) {
+    IndexedFile indexed{folder, name, size, {}};
+    indexed.sha256.fill(mark);
+    return indexed;
+  };
+  SignedIndex index;
+  index.files = {file("soft/", "Ondaleo.exe", 4096, 1), file("soft/", "lisezmoi.txt", 16, 2),
+                 file("liste_radio/", "pirate.exe", 10, 3), file("soft/", "vieux.htm", 5, 4)};
+  std::vector<std::string> lines;
+  log::SetSink([&lines](const std::string& line) { lines.push_back(line); });
+  log::SetEnabled(true);
+  const DownloadSelection selection =
+      SelectDownloads(Local({{"vieux.htm", "5"}}),
+                      Remote({{"pirate.exe", "10", "1"},         // named for another folder only
+                              {"LISEZMOI.TXT", "16", "2"},       // the name differs in case
+                              {"Ondaleo.exe", "beaucoup", "3"},  // the index gives the size
+                              {"absent.dat", "1", "zz"},         // unverifiable, but never fetched anyway
+                              {"vieux.htm", "5", "5"},           // up to date
+                              {"lisezmoi.txt", "99", "4"}}),     // the index's size wins
+                      Batch::Software, index);
+  log::SetEnabled(false);
+  log::SetSink({});
+
+  EXPECT_EQ(selection.downloadList, (Names{"Ondaleo.exe", "lisezmoi.txt"}));
+  EXPECT_EQ(selection.sizes, (std::vector<std::uint64_t>{4096, 16}));
+  EXPECT_EQ(selection.sha256s, (std::vector<Sha256Digest>{index.files[0].sha256, index.files[1].sha256}));
+  EXPECT_TRUE(selection.unverifiable.empty());
+  EXPECT_EQ(selection.totalBytes, 4096 + 16);
+  int skipped = 0;
+  for (const std::string& line : lines) skipped += line.find("not in the signed index") != std::string::npos;
+  EXPECT_EQ(skipped, 3);
+
+  // Without an index nothing changes: the listing decides, and no SHA-256 is asked for.
+  const DownloadSelection unsignedSelection =
+      SelectDownloads(Local({}), Remote({{"pirate.exe", "10", "1"}}), Batch::Software);
+  EXPECT_EQ(unsignedSelection.downloadList, Names{"pirate.exe"});
+  EXPECT_TRUE(unsignedSelection.sha256s.empty());
+}
+
 }  // namespace
 }  // namespace ovl

@@ -14,10 +14,14 @@
 #include <thread>
 #include <utility>
 
+#include "base/log.h"
+#include "base/sha256.h"
 #include "base/text_utils.h"
+#include "base/update_tree.h"
 #include "platform/durability.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
+#include "records/signed_index.h"
 #include "tests/support/sample_inputs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
@@ -563,6 +567,77 @@ TEST_F(UpdateRunTest, AnAbandonedRunStartsTheMainProgramItStoppedAgain) {
   EXPECT_EQ(starts, (std::vector<std::string>{"start ", "start -stop"}));
   EXPECT_FALSE(software.Exists("temp.tmp"));
   EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+}
+
+// The index of the tree as it is now, as its publisher would sign it.
+SignedIndex IndexOf(const test::TempDir& tree) {
+  SignedIndex index;
+  for (const char* folder : kTreeFolders) {
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path() + folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().filename().string();
+      const std::string bytes = tree.Read(folder + name);
+      index.files.push_back({folder, name, bytes.size(), *Sha256Of(bytes)});
+    }
+  }
+  return index;
+}
+
+// With a signed index, a body is installed only with the index's size and SHA-256, whatever the listing says
+// of it (the test server lists the checksum of the bytes it serves). The update manager's own new copy
+// included.
+TEST_F(UpdateRunTest, WithASignedIndexOnlyTheSignedBytesAreInstalled) {
+  inputs.offer.index = IndexOf(tree);
+  const struct {
+    const char* what;
+    std::string path;       // in the tree
+    std::string served;     // what the server sends instead of the signed bytes
+    std::string installed;  // where the file would go, in the software folder
+    std::string logged;     // the cause on the log
+  } cases[] = {
+      {"shorter: the new update manager", "soft/OVLUpdate.exe", Binary('o', 11000), "html/fichier_tmp.tmp",
+       "size 11000 instead of the signed 12000"},
+      {"same size, other bytes", "soft/Ondaleo.exe", Binary('t', 4096), "Ondaleo.exe",
+       "SHA-256 " + Sha256Hex(*Sha256Of(Binary('t', 4096))) + " instead of the signed " +
+           Sha256Hex(*Sha256Of(Binary('m', 4096)))},
+      {"longer: cut off at the signed size", "soft/lisezmoi.txt", "ligne 1\nligne 2\nligne 3\n",
+       "lisezmoi.txt", "body larger than the listed 16 bytes"},
+  };
+  std::string logged;
+  log::SetSink([&logged](const std::string& line) { logged += line + "\n"; });
+  log::SetEnabled(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string signedBytes = tree.Read(c.path);
+    const std::string before = software.Exists(c.installed) ? software.Read(c.installed) : "(none)";
+    tree.Write(c.path, c.served);
+    server.ClearRequests();
+    view.errors.clear();
+    logged.clear();
+    EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+    EXPECT_EQ(server.CountRequests("/" + c.path), 6);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0].kind, RunErrorKind::FileNotAsSigned);
+    EXPECT_EQ("soft/" + view.errors[0].fileName, c.path);
+    EXPECT_EQ(software.Exists(c.installed) ? software.Read(c.installed) : "(none)", before);
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+    tree.Write(c.path, signedBytes);
+  }
+  log::SetEnabled(false);
+  log::SetSink({});
+
+  // A file that fails only for the network is said as before; then the signed bytes install.
+  server.SetBehaviour("/soft/lisezmoi.txt", {.status = 500});
+  view.errors.clear();
+  EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].kind, RunErrorKind::FileFailed);
+  server.SetBehaviour("/soft/lisezmoi.txt", {});
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
+  EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+  EXPECT_EQ(software.Read("html/fichier_tmp.tmp"), Binary('o', 12000));
+  EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n");
 }
 
 }  // namespace
