@@ -23,7 +23,7 @@ CheckingWindow::CheckingWindow(const DialogSetup& setup, QWidget* parent) : QDia
                         Qt::AlignLeft | Qt::AlignVCenter, false);
   // An address can be long: it keeps one line and shows whole on hover.
   server_ = AddStaticText(*this, {}, du.Rect(10, 21, 150, 9), Qt::AlignLeft | Qt::AlignVCenter, false);
-  server_->setObjectName("serverLabel");
+  server_->setObjectName("checkedServer");
   busy_ = new QProgressBar(this);
   busy_->setGeometry(du.Rect(10, 34, 150, 9));
   busy_->setTextVisible(false);
