@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   if (!line->console && ovl::platform::DisplayAvailable()) {
     if (const std::unique_ptr<ovl::FrontEnd> dialogs = LoadDialogs(argc, argv, line->yes))
       return ovl::RunStartup(options, *dialogs);
-    std::cerr << "ovlupdate : les fenêtres de dialogue ne peuvent pas être chargées (" << OVL_DIALOGS_MODULE
-              << ") ; la mise à jour se poursuit dans le terminal.\n";
+    std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::DialogsNotLoaded(OVL_DIALOGS_MODULE))
+              << "\n";
   }
 #endif
   // Ctrl-C or a SIGTERM is the terminal's way to cancel: the run under way is abandoned as a closed dialog
@@ -94,9 +94,5 @@ int main(int argc, char** argv) {
   ovl::TerminalFrontEnd terminal(std::cin, std::cout, std::cerr,
                                  {line->yes, ovl::platform::StandardOutputIsTerminal(),
                                   ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
-  const int status = ovl::RunStartup(options, terminal);
-  if (status == ovl::kExitAlreadyRunning) {
-    std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::kAnotherCopyRunning) << "\n";
-  }
-  return status;
+  return ovl::RunStartup(options, terminal);
 }

@@ -1,11 +1,8 @@
 #include "app/startup.h"
 
-#include <iostream>
-
 #include "app/exit_status.h"
 #include "base/log.h"
 #include "base/paths.h"
-#include "base/text_utils.h"
 #include "engine/update_check.h"
 #include "engine/update_run.h"
 #include "platform/folder_lock.h"
@@ -16,7 +13,6 @@
 #include "records/server_list.h"
 #include "records/settings.h"
 #include "records/trusted_keys.h"
-#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -52,6 +48,7 @@ void KeepPublication(const std::string& softwareDir, const Offer& offer, const I
 int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
   if (platform::BringWindowToFront(kRunningCopyTitle)) {
     OVL_LOG("a window titled \"OVL Update\" is open: giving way to it");
+    frontEnd.ShowAnotherCopyRunning(true);
     return kExitAlreadyRunning;
   }
   const std::string cwd = platform::CurrentDirectory();
@@ -65,6 +62,7 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
   const auto lock = platform::FolderLock::TryAcquire(settings.softwareDir);
   if (!lock) {
     OVL_LOG("another copy is working in " + settings.softwareDir);
+    frontEnd.ShowAnotherCopyRunning(false);
     return kExitAlreadyRunning;
   }
 
@@ -79,14 +77,20 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
     return kExitNoServerList;
   }
   const IndexTrust trust = LoadTrust(settings.softwareDir);
-  ServerChoice choice = ChooseServer(servers, settings.softwareDir, inputs.access, trust);
+  const UpdateCheck check = [&](const CheckHooks& hooks) {
+    return ChooseServer(servers, settings.softwareDir, inputs.access, trust, hooks);
+  };
+  // In background mode nothing shows unless there is something to say.
+  ServerChoice choice = options.silent ? check({}) : frontEnd.RunCheck(check);
+  if (choice.stopped) return kExitCancelled;
   if (!choice.offer) {
+    NoServerCause cause = NoServerCause::NoAnswer;
     if (choice.indexRefusals > 0) {
       OVL_LOG(std::to_string(choice.indexRefusals) +
               " server(s) answered without an acceptable signed index");
-      std::cerr << "ovlupdate : " << Cp1252ToUtf8(texts::kNoSignedUpdate) << "\n";
+      cause = NoServerCause::NoSignedUpdate;
     }
-    frontEnd.ShowNotice(Notice::Unreachable);
+    frontEnd.ShowNoServerAccepted(cause);
     return kExitUnreachable;
   }
   inputs.offer = std::move(*choice.offer);

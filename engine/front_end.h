@@ -1,9 +1,11 @@
 // What the engine asks of a front end (the Qt dialogs, the terminal, the tests).
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "engine/run_events.h"
+#include "engine/update_check.h"
 
 namespace ovl {
 
@@ -31,6 +33,19 @@ class RunObserver {
 // closed otherwise than by "Terminer" (no hand-off to the main program).
 enum class DialogEnd { Finished, Completed, Cancelled, Failed };
 
+// The update check as start-up hands it to a front end: it may run on any thread, tells hooks.onAsking each
+// server it asks, and ends soon after hooks.stop is stopped.
+using UpdateCheck = std::function<ServerChoice(const CheckHooks& hooks)>;
+
+// A check shorter than this passes unseen; a longer one is shown, so that a wait never looks like a hang.
+inline constexpr std::chrono::milliseconds kCheckShownAfter{500};
+
+// Why no server was accepted, as far as start-up knows.
+enum class NoServerCause {
+  NoAnswer,        // none answered with a manifest that could be compared
+  NoSignedUpdate,  // some answered, but none with an update signed by a trusted key
+};
+
 // What start-up asks of a front end.
 class FrontEnd {
  public:
@@ -38,7 +53,19 @@ class FrontEnd {
   // Once the settings are read: a windowed front end dresses its dialogs with the skin, or clears
   // settings.skinEnabled when the skin cannot be loaded.
   virtual void PrepareSkin(Settings& settings) { (void)settings; }
+  // Runs the update check (never in background mode). A front end that can shows, once it has taken longer
+  // than kCheckShownAfter, which server is being asked, and may let the user stop it: the choice then says
+  // stopped. By default the check runs here, unseen.
+  virtual ServerChoice RunCheck(const UpdateCheck& check) { return check({}); }
   virtual void ShowNotice(Notice notice) = 0;
+  // No server was accepted: the Unreachable notice, with the cause when it says more.
+  virtual void ShowNoServerAccepted(NoServerCause cause) {
+    (void)cause;
+    ShowNotice(Notice::Unreachable);
+  }
+  // Another copy works in the same software folder and this one gives way. `windowRaised`: its window was
+  // found by its title and brought to the front already.
+  virtual void ShowAnotherCopyRunning(bool windowRaised) { (void)windowRaised; }
   // Shows the offered items, lets the user choose and runs the update. Finished is the "Terminer" ending.
   virtual DialogEnd RunUpdateDialog(const RunInputs& inputs) = 0;
 };

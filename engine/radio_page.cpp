@@ -46,13 +46,7 @@ constexpr std::string_view kPersonalListMark = "<!--<option value";
 // Station pages are small; a larger file (a picture, a recording) is not read whole just to find no title.
 constexpr std::uintmax_t kMaxStationPageSize = 4 * 1024 * 1024;
 
-struct Station {
-  std::string title;
-  std::string diskName;
-  std::string lowerName;
-  // What the order compares with a new title: the title, a TAB and the file name.
-  std::string Entry() const { return title + "\t" + diskName; }
-};
+using Station = RadioStation;
 
 unsigned char FoldAscii(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -114,6 +108,54 @@ bool IsShown(std::string_view oldPage, const Station& station, bool addNew) {
 
 }  // namespace
 
+bool RadioPageSources::HasPersonalList() const {
+  return oldPage.find(kPersonalListMark) != std::string::npos;
+}
+
+bool RadioPageSources::NewStationsNeedAnAnswer() const {
+  return HasPersonalList() && std::any_of(stations.begin(), stations.end(), [this](const Station& station) {
+           return !OldPageHas(oldPage, "", station);
+         });
+}
+
+RadioPageSources ReadRadioPageSources(const std::string& folder) {
+  RadioPageSources sources;
+  sources.pageName = platform::ResolveExistingName(folder, kRadioPage);
+  sources.oldPage = ReadWholeFile(folder + sources.pageName);
+  sources.stations = CollectStations(folder, sources.pageName);
+  return sources;
+}
+
+bool WriteRadioPage(const std::string& folder, const RadioPageSources& sources, bool listenButton,
+                    bool addNew, std::vector<std::string>* entries) {
+  std::string page;
+  page.append(kHead);
+  page.append(listenButton ? kListWithButton : kListWithoutButton);
+  page.append(kFirstEntry);
+  for (const Station& station : sources.stations) {
+    const bool shown = IsShown(sources.oldPage, station, addNew);
+    page.append(shown ? "<option value=\"" : kCommentedOption);
+    page.append(station.diskName).append("\">").append(station.title);
+    page.append(shown ? "</option>\r\n" : "</option>-->\r\n");
+  }
+  page.append(kListClosing);
+  if (listenButton) page.append(kListenButton);
+  page.append(kTail);
+
+  if (entries) {
+    entries->clear();
+    for (const Station& station : sources.stations) entries->push_back(station.Entry());
+  }
+  const std::string path = folder + sources.pageName;
+  if (!platform::WriteFileReplacing(path, page)) {
+    OVL_LOG("Cannot write " + Cp1252ToUtf8(path));
+    return false;
+  }
+  OVL_LOG("Wrote " + Cp1252ToUtf8(path) + " with " + std::to_string(sources.stations.size()) + " stations" +
+          (addNew ? "" : " (new stations left out of the personal list)"));
+  return true;
+}
+
 bool HasPersonalList(const std::string& folder) {
   return ReadWholeFile(folder + platform::ResolveExistingName(folder, kRadioPage)).find(kPersonalListMark) !=
          std::string::npos;
@@ -121,41 +163,10 @@ bool HasPersonalList(const std::string& folder) {
 
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries) {
-  const std::string pageName = platform::ResolveExistingName(folder, kRadioPage);
-  const std::string oldPage = ReadWholeFile(folder + pageName);
-
-  bool addNew = true;
-  if (oldPage.find(kPersonalListMark) != std::string::npos && options.askAddNewStations) {
-    addNew = options.askAddNewStations();
-  }
-
-  const std::vector<Station> stations = CollectStations(folder, pageName);
-
-  std::string page;
-  page.append(kHead);
-  page.append(options.listenButton ? kListWithButton : kListWithoutButton);
-  page.append(kFirstEntry);
-  for (const Station& station : stations) {
-    const bool shown = IsShown(oldPage, station, addNew);
-    page.append(shown ? "<option value=\"" : kCommentedOption);
-    page.append(station.diskName).append("\">").append(station.title);
-    page.append(shown ? "</option>\r\n" : "</option>-->\r\n");
-  }
-  page.append(kListClosing);
-  if (options.listenButton) page.append(kListenButton);
-  page.append(kTail);
-
-  if (entries) {
-    entries->clear();
-    for (const Station& station : stations) entries->push_back(station.Entry());
-  }
-  if (!platform::WriteFileReplacing(folder + pageName, page)) {
-    OVL_LOG("Cannot write " + Cp1252ToUtf8(folder + pageName));
-    return false;
-  }
-  OVL_LOG("Wrote " + Cp1252ToUtf8(folder + pageName) + " with " + std::to_string(stations.size()) +
-          " stations" + (addNew ? "" : " (new stations left out of the personal list)"));
-  return true;
+  const RadioPageSources sources = ReadRadioPageSources(folder);
+  const bool addNew =
+      !sources.NewStationsNeedAnAnswer() || !options.askAddNewStations || options.askAddNewStations();
+  return WriteRadioPage(folder, sources, options.listenButton, addNew, entries);
 }
 
 }  // namespace ovl

@@ -9,15 +9,44 @@ namespace ovl {
 
 struct RadioPageOptions {
   bool listenButton = false;
-  // Asked only when the old page has a personal list; true adds new stations to it.
+  // Asked only when the answer changes the page (RadioPageSources::NewStationsNeedAnAnswer); true adds the
+  // new stations to the personal list.
   std::function<bool()> askAddNewStations;
 };
 
-// Whether the folder's current "haut.htm" (any letter case) carries a personal list: the question is due.
+struct RadioStation {
+  std::string title;
+  std::string diskName;   // the file's name as on disk
+  std::string lowerName;  // the same, lower-cased as the old page may spell it
+  // What the order compares with a new title: the title, a TAB and the file name.
+  std::string Entry() const { return title + "\t" + diskName; }
+};
+
+// What a new page is made of, read once: the folder's current page and its station pages.
+struct RadioPageSources {
+  std::string pageName;                // "haut.htm" under the spelling it has on disk
+  std::string oldPage;                 // empty when there is none
+  std::vector<RadioStation> stations;  // in the page's order
+
+  // Whether the old page keeps a personal list (its hidden lines).
+  bool HasPersonalList() const;
+  // Whether the personal-list question's answer would change the new page: the old page keeps a personal
+  // list and a station is one the old page does not know, shown or hidden.
+  bool NewStationsNeedAnAnswer() const;
+};
+
+RadioPageSources ReadRadioPageSources(const std::string& folder);
+
+// Writes folder + the page's name (by a temporary file and a rename) from `sources`. `addNew`: the stations
+// the old page does not know are shown. `entries`, when given, receives the sorted "title\tfile" entries.
+// False when the page could not be written; the old page then stays.
+bool WriteRadioPage(const std::string& folder, const RadioPageSources& sources, bool listenButton,
+                    bool addNew, std::vector<std::string>* entries = nullptr);
+
+// Whether the folder's current "haut.htm" (any letter case) carries a personal list.
 bool HasPersonalList(const std::string& folder);
 
-// Writes folder + "haut.htm" (by a temporary file and a rename). `entries`, when given, receives the sorted
-// "title\tfile" entries. False when the page could not be written; the old page then stays.
+// Reads the folder, asks when the answer matters, and writes the page.
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries = nullptr);
 

@@ -5,7 +5,7 @@
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "net/http_client.h"
-#include "net/page_fetch.h"
+#include "net/timed_attempts.h"
 #include "platform/process.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
@@ -21,7 +21,43 @@ std::int64_t LocalMoment(const std::string& path, const char* section) {
   return VersionDateMoment(date).value_or(NeverInstalled());
 }
 
-enum class Refusal { kNone, kNoAnswer, kManifest, kSignedIndex };
+enum class Refusal { kNone, kNoAnswer, kManifest, kSignedIndex, kStopped };
+
+bool IsStopped(const std::shared_ptr<CheckStop>& stop) {
+  return stop != nullptr && stop->Stopped();
+}
+
+// While a fetch runs, a stop of the check sets its attempt's cancel flag. The transfer watches that one flag,
+// which the attempt's time limit sets too; the attempt hands it over read-only, but it is the attempt's own
+// object, alive for as long as the attempt's work runs.
+class AttachedFlag {
+ public:
+  AttachedFlag(std::shared_ptr<CheckStop> stop, const net::CancelFlag& flag)
+      : stop_(std::move(stop)), flag_(const_cast<net::CancelFlag&>(flag)) {
+    if (stop_) stop_->Attach(flag_);
+  }
+  ~AttachedFlag() {
+    if (stop_) stop_->Detach(flag_);
+  }
+  AttachedFlag(const AttachedFlag&) = delete;
+  AttachedFlag& operator=(const AttachedFlag&) = delete;
+
+ private:
+  std::shared_ptr<CheckStop> stop_;
+  net::CancelFlag& flag_;
+};
+
+// The page's bytes as served, in the time-limited attempts of a manifest fetch, ended early by a stop.
+net::TimedAnswer FetchCheckPage(const std::string& url, const ServerAccess& access,
+                                const std::shared_ptr<CheckStop>& stop) {
+  // The attempts get their own copies: an abandoned one may outlive this call.
+  return net::RunTimedAttempts(
+      [url, agent = access.agent, stop](const net::CancelFlag& cancel) {
+        const AttachedFlag attached(stop, cancel);
+        return net::FetchBytes(url, agent, cancel);
+      },
+      access.timing.AttemptLimit(kManifestSeconds));
+}
 
 struct Checked {
   std::optional<Offer> offer;
@@ -31,10 +67,13 @@ struct Checked {
 // The server's index, when it is accepted for `manifestBytes`; the reason on the log otherwise.
 std::optional<SignedIndex> AcceptIndex(const std::string& serverUrl, std::string_view manifestBytes,
                                        const ServerAccess& access, const IndexTrust& trust,
-                                       Refusal& refusal) {
+                                       const std::shared_ptr<CheckStop>& stop, Refusal& refusal) {
   const std::string url = serverUrl + "/" + kSignedIndexName;
-  const net::TimedAnswer answer =
-      net::FetchPageBytes(url, access.agent, access.timing.AttemptLimit(kManifestSeconds));
+  const net::TimedAnswer answer = FetchCheckPage(url, access, stop);
+  if (IsStopped(stop)) {
+    refusal = Refusal::kStopped;
+    return std::nullopt;
+  }
   if (!answer.inTime) {
     OVL_LOG("signed index " + url + ": no answer in time");
     refusal = Refusal::kNoAnswer;
@@ -70,36 +109,32 @@ std::optional<SignedIndex> AcceptIndex(const std::string& serverUrl, std::string
 }
 
 Checked Check(const std::string& softwareDir, const std::string& serverUrl, const ServerAccess& access,
-              const IndexTrust& trust) {
+              const IndexTrust& trust, const std::shared_ptr<CheckStop>& stop) {
   const std::string localPath = softwareDir + kVersionsFile;
   const std::int64_t localSoftware = LocalMoment(localPath, kSoftwareSection);
   const std::int64_t localRadioList = LocalMoment(localPath, kRadioListSection);
 
   const std::string url = serverUrl + "/" + kManifestName;
-  const std::chrono::milliseconds limit = access.timing.AttemptLimit(kManifestSeconds);
   Offer offer;
   offer.serverUrl = serverUrl;
-  std::optional<std::string> text;
-  if (trust.keys.empty()) {
-    text = net::FetchPage(url, access.agent, limit);
-  } else {
-    // The index binds the bytes as served; the manifest is read from the same bytes, its line ends made
-    // CR LF as the unsigned fetch makes them.
-    net::TimedAnswer answer = net::FetchPageBytes(url, access.agent, limit);
-    if (answer.inTime && answer.text) {
-      Refusal refusal = Refusal::kNone;
-      offer.index = AcceptIndex(serverUrl, *answer.text, access, trust, refusal);
-      if (!offer.index) return {std::nullopt, refusal};
-      text = net::NormaliseLines(*answer.text);
-    } else if (answer.inTime) {
-      text = std::string();  // no manifest: as the unsigned fetch, "no version found"
-    }
-  }
-  if (!text) {
+  const net::TimedAnswer answer = FetchCheckPage(url, access, stop);
+  if (IsStopped(stop)) return {std::nullopt, Refusal::kStopped};
+  if (!answer.inTime) {
     OVL_LOG("manifest " + url + ": no answer in time");
     return {std::nullopt, Refusal::kNoAnswer};
   }
-  if (!CutManifest(*text, offer.software, offer.radioList)) {
+  std::string text;  // no manifest (an error status): "no version found"
+  if (answer.text) {
+    // With trusted keys, the index binds the bytes as served; the manifest is read from the same bytes, its
+    // line ends made CR LF.
+    if (!trust.keys.empty()) {
+      Refusal refusal = Refusal::kNone;
+      offer.index = AcceptIndex(serverUrl, *answer.text, access, trust, stop, refusal);
+      if (!offer.index) return {std::nullopt, refusal};
+    }
+    text = net::NormaliseLines(*answer.text);
+  }
+  if (!CutManifest(text, offer.software, offer.radioList)) {
     OVL_LOG("manifest " + url + ": no version found");
     return {std::nullopt, Refusal::kManifest};
   }
@@ -121,21 +156,49 @@ Checked Check(const std::string& softwareDir, const std::string& serverUrl, cons
 
 }  // namespace
 
+void CheckStop::Stop() {
+  const std::lock_guard lock(mutex_);
+  stopped_ = true;
+  for (net::CancelFlag* flag : flags_) flag->store(true);
+}
+
+bool CheckStop::Stopped() const {
+  const std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+void CheckStop::Attach(net::CancelFlag& flag) {
+  const std::lock_guard lock(mutex_);
+  if (stopped_) flag.store(true);
+  flags_.push_back(&flag);
+}
+
+void CheckStop::Detach(net::CancelFlag& flag) {
+  const std::lock_guard lock(mutex_);
+  std::erase(flags_, &flag);
+}
+
 std::optional<Offer> CheckServer(const std::string& softwareDir, const std::string& serverUrl,
                                  const ServerAccess& access, const IndexTrust& trust) {
-  return Check(softwareDir, serverUrl, access, trust).offer;
+  return Check(softwareDir, serverUrl, access, trust, nullptr).offer;
 }
 
 ServerChoice ChooseServer(const std::vector<std::string>& servers, const std::string& softwareDir,
-                          const ServerAccess& access, const IndexTrust& trust) {
+                          const ServerAccess& access, const IndexTrust& trust, const CheckHooks& hooks) {
   ServerChoice choice;
   for (const std::string& url : servers) {
-    Checked checked = Check(softwareDir, url, access, trust);
+    if (IsStopped(hooks.stop)) break;
+    if (hooks.onAsking) hooks.onAsking(url);
+    Checked checked = Check(softwareDir, url, access, trust, hooks.stop);
     if (checked.offer) {
       choice.offer = std::move(checked.offer);
       return choice;
     }
     if (checked.refusal == Refusal::kSignedIndex) ++choice.indexRefusals;
+  }
+  if (IsStopped(hooks.stop)) {
+    OVL_LOG("update check stopped by the user");
+    choice.stopped = true;
   }
   return choice;
 }

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/timing.h"
+#include "net/http_client.h"
 #include "records/manifest.h"
 #include "records/signed_index.h"
 
@@ -46,10 +50,35 @@ struct ServerChoice {
   // Servers that answered but were refused for their signed index (missing, unsigned by a trusted key,
   // malformed, expired, older than the last accepted, or not binding their manifest).
   int indexRefusals = 0;
+  bool stopped = false;  // the user stopped the check: nothing was chosen
 };
 
-// Asks `servers` in their order until one is accepted.
+// Stops a check from another thread: no further server is asked, and the fetch under way ends at its
+// transfer's next progress callback (about a second at most) instead of at its time limit.
+class CheckStop {
+ public:
+  void Stop();
+  bool Stopped() const;
+
+  // While attached, a fetch's cancel flag is set by Stop(); attached after it, at once.
+  void Attach(net::CancelFlag& flag);
+  void Detach(net::CancelFlag& flag);
+
+ private:
+  mutable std::mutex mutex_;
+  bool stopped_ = false;
+  std::vector<net::CancelFlag*> flags_;
+};
+
+// What a check tells whoever follows it, and what it obeys. Both may be left empty.
+struct CheckHooks {
+  // The server about to be asked, on the check's thread.
+  std::function<void(const std::string& serverUrl)> onAsking;
+  std::shared_ptr<CheckStop> stop;
+};
+
+// Asks `servers` in their order until one is accepted, or until `hooks.stop` stops the check.
 ServerChoice ChooseServer(const std::vector<std::string>& servers, const std::string& softwareDir,
-                          const ServerAccess& access, const IndexTrust& trust);
+                          const ServerAccess& access, const IndexTrust& trust, const CheckHooks& hooks = {});
 
 }  // namespace ovl

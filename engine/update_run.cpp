@@ -157,12 +157,15 @@ void UpdateRun::AdvanceRun() {
       case State::BuildRadioPage: {
         observer_.OnStep(RunStep::BuildingRadioPage);
         const std::string& htmlDir = inputs_.settings.htmlDir;
-        // The question is asked here, on the owner's thread, before the page is built.
-        const bool addNew =
-            !HasPersonalList(htmlDir) || observer_.Ask(Question::AddNewStationsToPersonalList);
-        RadioPageOptions options{inputs_.settings.listenButton, [addNew] { return addNew; }};
+        RadioPageSources sources;
+        observer_.RunBlocking([&] { sources = ReadRadioPageSources(htmlDir); });
+        // Asked here, on the owner's thread, and only when the answer changes the page: the stations the
+        // old page does not know came with the radio list of this run.
+        const bool addNew = !(selection_.radioList && sources.NewStationsNeedAnAnswer()) ||
+                            observer_.Ask(Question::AddNewStationsToPersonalList);
         bool written = false;
-        observer_.RunBlocking([&] { written = GenerateRadioPage(htmlDir, options); });
+        observer_.RunBlocking(
+            [&] { written = WriteRadioPage(htmlDir, sources, inputs_.settings.listenButton, addNew); });
         state_ = written ? State::CompareLogos : State::Failed;
         break;
       }

@@ -1,11 +1,15 @@
 #include "ui/terminal_front_end.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/text_utils.h"
 #include "engine/update_run.h"
 #include "records/settings.h"
+#include "ui/progress_share.h"
 #include "ui/texts.h"
 
 namespace ovl {
@@ -100,8 +104,7 @@ std::string ShortenedInTheMiddle(const std::string& name, std::size_t width) {
 // The progress line in at most `width` columns. The bar keeps one width for a given terminal, so that it
 // reads as one bar filling; the file name loses its middle first, then the bar goes, and last the text is
 // cut at its end.
-std::string ProgressLine(int pos, int high, const std::string& status, const std::string& file,
-                         std::size_t width) {
+std::string ProgressLine(int share, const std::string& status, const std::string& file, std::size_t width) {
   std::size_t bar = std::clamp(width / 5, kMinBarWidth, kBarWidth);
   const std::size_t shortestText =
       status.size() + (file.empty() ? 0 : 1 + std::min(file.size(), kMinNameWidth));
@@ -116,8 +119,8 @@ std::string ProgressLine(int pos, int high, const std::string& status, const std
   if (text.size() > room) text = room > 0 ? text.substr(0, room - 1) + kEllipsis : std::string();
   if (bar == 0) return text;
 
-  const auto filled = static_cast<std::size_t>(
-      high > 0 ? static_cast<long long>(bar) * std::min(pos, high) / high : static_cast<long long>(bar));
+  const auto filled = static_cast<std::size_t>(static_cast<long long>(bar) *
+                                               std::clamp(share, 0, kProgressScale) / kProgressScale);
   return "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] " + text;
 }
 
@@ -173,6 +176,73 @@ void TerminalFrontEnd::ShowNotice(Notice notice) {
     const bool oneLine = folder.size() + 1 + hint.size() < static_cast<std::size_t>(Columns());
     if (!softwareDir_.empty()) to << folder << (oneLine ? " " : "\n");
     to << hint << "\n" << std::flush;
+  }
+}
+
+void TerminalFrontEnd::ShowNoServerAccepted(NoServerCause cause) {
+  // What the user can act on comes first, the usual notice after it.
+  if (cause == NoServerCause::NoSignedUpdate) {
+    EndProgressLine();
+    err_ << "ovlupdate : " << Utf8(texts::kNoSignedUpdate) << "\n" << std::flush;
+  }
+  ShowNotice(Notice::Unreachable);
+}
+
+void TerminalFrontEnd::ShowAnotherCopyRunning(bool) {
+  err_ << "ovlupdate : " << Utf8(texts::kAnotherCopyRunning) << "\n" << std::flush;
+}
+
+ServerChoice TerminalFrontEnd::RunCheck(const UpdateCheck& check) {
+  // The check runs on a thread of its own so that this one can say, after a while, what it waits for; only
+  // this thread writes.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<ServerChoice> choice;
+  std::string asking;
+  bool askingChanged = false;
+  std::thread worker([&] {
+    CheckHooks hooks;
+    hooks.onAsking = [&](const std::string& serverUrl) {
+      const std::lock_guard lock(mutex);
+      asking = serverUrl;
+      askingChanged = true;
+      changed.notify_all();
+    };
+    ServerChoice result = check(hooks);
+    const std::lock_guard lock(mutex);
+    choice = std::move(result);
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, options_.checkShownAfter, [&] { return choice.has_value(); });
+    while (!choice) {
+      if (askingChanged) {
+        askingChanged = false;
+        ShowCheckedServer(asking);
+      }
+      changed.wait(lock, [&] { return choice.has_value() || askingChanged; });
+    }
+  }
+  worker.join();
+  // The line said what was under way; once it is over it goes, and what follows takes its place.
+  if (progressShown_) out_ << "\r\x1b[K" << std::flush;
+  progressShown_ = false;
+  return std::move(*choice);
+}
+
+void TerminalFrontEnd::ShowCheckedServer(const std::string& serverUrl) {
+  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  const std::string lead = std::string(texts::kLookingForUpdates) + " ";
+  const std::string server = texts::ServerLabel(serverUrl);
+  const std::string line = lead.size() + std::min(server.size(), kMinNameWidth) <= width
+                               ? lead + ShortenedInTheMiddle(server, width - lead.size())
+                               : ShortenedInTheMiddle(server, width);
+  if (options_.interactive) {
+    out_ << "\r\x1b[K" << Utf8(line) << std::flush;
+    progressShown_ = true;
+  } else {
+    out_ << Utf8(line) << "\n" << std::flush;
   }
 }
 
@@ -258,12 +328,9 @@ void TerminalFrontEnd::OnPhase(RunPhase phase) {
 }
 
 void TerminalFrontEnd::OnProgress(const Progress& progress) {
-  // As the dialog's bar: the position of the file under way within the batch's range, full at its last file.
-  high_ = progress.fileCount - 1;
-  if (progress.StartsFile()) {
-    pos_ = progress.fileIndex;
-    file_ = progress.fileName;
-  }
+  // As the dialog's bar: by the bytes, full once the batch is done.
+  share_ = ProgressShare(progress);
+  if (!progress.BatchDone()) file_ = progress.fileName;
   status_ = texts::ProgressText(progress);
   downloading_ = true;
   if (options_.interactive) {
@@ -302,7 +369,7 @@ void TerminalFrontEnd::DrawProgress() {
   // A download's status names the file under way (the batch's last one once it is done).
   const std::string file = downloading_ ? file_ : std::string();
   const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
-  out_ << "\r\x1b[K" << Utf8(ProgressLine(pos_, high_, status_, file, width)) << std::flush;
+  out_ << "\r\x1b[K" << Utf8(ProgressLine(share_, status_, file, width)) << std::flush;
   progressShown_ = true;
 }
 

@@ -1,6 +1,7 @@
 // The terminal front end: messages as text, the selection read from standard input, a progress line.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -18,6 +19,8 @@ struct TerminalOptions {
   bool interactive = true;       // the output is a terminal: progress redrawn in place
   bool inputIsTerminal = true;   // the answers are typed (echoed by the terminal), not read from a file
   std::function<int()> columns;  // the terminal's width now; 80 when unset or unknown
+  // A longer update check is said, with the server being asked.
+  std::chrono::milliseconds checkShownAfter = kCheckShownAfter;
 };
 
 // Messages and questions go to `out`, wrapped at word boundaries to the width; problems and errors go to
@@ -29,7 +32,12 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
 
   // FrontEnd
   void PrepareSkin(Settings& settings) override;
+  // On standard output, once the check has taken kCheckShownAfter: on a terminal one line redrawn for each
+  // server and erased at the end; otherwise a line for each server asked from then on.
+  ServerChoice RunCheck(const UpdateCheck& check) override;
   void ShowNotice(Notice notice) override;
+  void ShowNoServerAccepted(NoServerCause cause) override;
+  void ShowAnotherCopyRunning(bool windowRaised) override;
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override;
 
   // RunObserver
@@ -52,6 +60,7 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   void ShowStatus(const std::string& text);
   void DrawProgress();
   void EndProgressLine();
+  void ShowCheckedServer(const std::string& serverUrl);
   int Columns() const;
 
   std::istream& in_;
@@ -64,9 +73,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   std::string file_;
   bool downloading_ = false;
   std::string serverUrl_;
-  int high_ = 0;
-  int pos_ = 0;
-  bool progressShown_ = false;
+  int share_ = 0;               // of kProgressScale
+  bool progressShown_ = false;  // a redrawn line is on the screen, its line break still to come
   // The file the last progress line named, away from a terminal: one line per file, however many events.
   std::optional<std::tuple<Batch, int, std::string>> fileShown_;
 };

@@ -118,6 +118,16 @@ std::string DisplayComment(const std::string& comment) {
   return shown;
 }
 
+std::string FileLine(const std::string& fileName) {
+  return "Fichier en cours : " + fileName;
+}
+
+std::string DialogsNotLoaded(const std::string& module) {
+  return "les fen\xEAtres de dialogue ne peuvent pas \xEAtre charg\xE9"
+         "es (" +
+         module + ") ; la mise \xE0 jour se poursuit dans le terminal.";
+}
+
 std::string SelectionHint(std::size_t itemCount) {
   if (itemCount == 1) {
     return "Tapez 1 puis Entr\xE9"

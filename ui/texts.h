@@ -92,4 +92,14 @@ std::string VersionLine(const VersionRecord& record);
 // A comment as shown: its backslash-n pairs are its line breaks. The record itself is left as it is.
 std::string DisplayComment(const std::string& comment);
 
+// The small line under the dialog's progress bar: the file being fetched.
+std::string FileLine(const std::string& fileName);
+
+// While the servers are asked for an update: the window's text (with ServerLabel under it) and its button;
+// the terminal says the same on one line.
+inline constexpr const char* kLookingForUpdates = "Recherche des mises \xE0 jour...";
+inline constexpr const char* kStopButton = "Arr\xEAter";
+// When the dialogs module cannot be loaded and the terminal takes over.
+std::string DialogsNotLoaded(const std::string& module);
+
 }  // namespace ovl::texts

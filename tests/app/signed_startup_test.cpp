@@ -59,12 +59,17 @@ std::uint64_t PublicationOf(const test::TempDir& tree) {
 class RecordingFrontEnd : public FrontEnd {
  public:
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
+  void ShowNoServerAccepted(NoServerCause cause) override {
+    causes.push_back(cause);
+    ShowNotice(Notice::Unreachable);
+  }
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
     dialogServer = inputs.offer.serverUrl;
     if (inputs.offer.index) dialogPublication = inputs.offer.index->publication;
     return DialogEnd::Cancelled;
   }
   std::vector<Notice> notices;
+  std::vector<NoServerCause> causes;
   std::string dialogServer;
   std::uint64_t dialogPublication = 0;
 };
@@ -141,13 +146,9 @@ TEST_F(SignedStartupTest, AReplayedOlderIndexIsRefusedAndTheSameOneAcceptedAgain
   ASSERT_EQ(ReadLastPublication(software.Path()), newest);
 
   goodTree.Write("index_signe.txt", older);
-  testing::internal::CaptureStderr();
   EXPECT_EQ(Run(), kExitUnreachable);
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(frontEnd.notices, std::vector<Notice>{Notice::Unreachable});
-  EXPECT_NE(said.find("Aucun serveur n'a fourni de mise à jour signée par une clé de confiance."),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(frontEnd.causes, std::vector<NoServerCause>{NoServerCause::NoSignedUpdate});
   EXPECT_EQ(ReadLastPublication(software.Path()), newest);
 
   goodTree.Write("index_signe.txt", newer);  // the same index, say from another mirror

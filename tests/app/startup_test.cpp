@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "app/exit_status.h"
 #include "engine/update_run.h"
@@ -23,12 +24,25 @@ const std::string kManifest =
 
 class RecordingFrontEnd : public FrontEnd {
  public:
+  ServerChoice RunCheck(const UpdateCheck& check) override {
+    ++checksShown;
+    CheckHooks hooks;
+    hooks.onAsking = [this](const std::string& url) { asked.push_back(url); };
+    hooks.stop = std::make_shared<CheckStop>();
+    if (stopAtOnce) hooks.stop->Stop();
+    return check(hooks);
+  }
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
+  void ShowAnotherCopyRunning(bool windowRaised) override { anotherCopy.push_back(windowRaised); }
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
     dialogServer = inputs.offer.serverUrl;
     return DialogEnd::Cancelled;
   }
+  bool stopAtOnce = false;
+  int checksShown = 0;
+  std::vector<std::string> asked;
   std::vector<Notice> notices;
+  std::vector<bool> anotherCopy;
   std::string dialogServer;
 };
 
@@ -82,6 +96,7 @@ TEST_F(StartupTest, BackgroundModeIsSilentWhenNothingIsNew) {
   options.silent = true;
   EXPECT_EQ(Run(), kExitOk);
   EXPECT_TRUE(frontEnd.notices.empty());
+  EXPECT_EQ(frontEnd.checksShown, 0) << "the check is not shown in background mode";
   EXPECT_NE(software.Read("Ondaleo.ini").find("Derniere Update="), std::string::npos);
 }
 
@@ -108,6 +123,20 @@ TEST_F(StartupTest, FailsOverToTheNextServer) {
   EXPECT_EQ(Run(), kExitCancelled);
   EXPECT_EQ(bad.CountRequests("/versions.txt"), 1);
   EXPECT_EQ(frontEnd.dialogServer, server.BaseUrl());
+  // The check ran through the front end, which heard each server asked.
+  EXPECT_EQ(frontEnd.checksShown, 1);
+  EXPECT_EQ(frontEnd.asked, (std::vector<std::string>{bad.BaseUrl(), server.BaseUrl()}));
+}
+
+TEST_F(StartupTest, ACheckStoppedByTheUserEndsAsCancelledWithoutAWord) {
+  software.Write("Ondaleo.ini", kIni);
+  ListServers({server.BaseUrl()});
+  frontEnd.stopAtOnce = true;
+  EXPECT_EQ(Run(), kExitCancelled);
+  EXPECT_TRUE(frontEnd.notices.empty());
+  EXPECT_TRUE(frontEnd.dialogServer.empty());
+  EXPECT_EQ(server.CountRequests("/versions.txt"), 0);
+  EXPECT_EQ(software.Read("Ondaleo.ini"), kIni);
 }
 
 TEST_F(StartupTest, AStalledManifestIsGivenUpAfterTwoAttempts) {
@@ -135,6 +164,7 @@ TEST_F(StartupTest, AnotherCopyInTheSameFolderGivesWay) {
   ASSERT_TRUE(held);
   EXPECT_EQ(Run(), kExitAlreadyRunning);
   EXPECT_EQ(server.CountRequests("/versions.txt"), 0);
+  EXPECT_EQ(frontEnd.anotherCopy, std::vector<bool>{false}) << "told, its window not yet raised";
 
   // The program itself says why it gives way, on standard error.
   const auto second =

@@ -112,6 +112,39 @@ TEST(RadioPageTest, NoQuestionWithoutCommentedLine) {
   EXPECT_NE(dir.Read("haut.htm").find("\n<option value=\"b.htm\">B</option>\r\n"), std::string::npos);
 }
 
+// The personal-list question is due only when its answer changes the page.
+TEST(RadioPageTest, TheQuestionIsDueOnlyForStationsTheOldPageDoesNotKnow) {
+  const struct {
+    const char* oldPage;  // nullptr: no page yet
+    bool due;
+    const char* bLine;  // how b.htm's line starts in the new page, the question answered "non"
+  } cases[] = {
+      {nullptr, false, "\n"},
+      {"<option value=\"a.htm\">A</option>", false, "\n"},  // no personal list: every station shows
+      // Every station known, shown or hidden: each keeps its state.
+      {"<option value=\"a.htm\">A</option><!--<option value=\"b.htm\">B</option>-->", false, "<!--"},
+      {"<!--<option value=\"a.htm\">A</option>--><option value=\"b.htm\">B</option>", false, "\n"},
+      {"<!--<option value=\"a.htm\">A</option>-->", true, "<!--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldPage ? c.oldPage : "no page");
+    test::TempDir dir;
+    if (c.oldPage) dir.Write("haut.htm", c.oldPage);
+    dir.Write("a.htm", Title("A"));
+    dir.Write("b.htm", Title("B"));
+    EXPECT_EQ(ReadRadioPageSources(dir.Path()).NewStationsNeedAnAnswer(), c.due);
+
+    int questions = 0;
+    RadioPageOptions options;
+    options.askAddNewStations = [&questions] { return ++questions, false; };
+    ASSERT_TRUE(GenerateRadioPage(dir.Path(), options));
+    EXPECT_EQ(questions, c.due ? 1 : 0);
+    const std::string page = dir.Read("haut.htm");
+    EXPECT_NE(page.find(c.bLine + std::string("<option value=\"b.htm\">B</option>")), std::string::npos)
+        << page;
+  }
+}
+
 // Limits the size of files this process writes, so that writing a page fails even for root.
 class FileSizeLimit {
  public:

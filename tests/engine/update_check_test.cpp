@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "records/dates.h"
 #include "records/signed_index.h"
@@ -59,6 +62,47 @@ TEST_F(CheckServerTest, RefusesAManifestWhoseDatesDoNotRead) {
     Serve(Manifest(date, "01/01/10"));
     EXPECT_FALSE(Check()) << date;
   }
+}
+
+// A check tells which server it asks, and a stop ends it within the fetch under way, long before that
+// fetch's time limit (an hour here: only the stop can end this test), with no further server asked.
+TEST_F(CheckServerTest, TheChoiceNamesEachServerAndAStopEndsItWithinAFetch) {
+  Serve(Manifest("01/01/10", "01/01/10"));
+  test::TempDir stalledTree;
+  stalledTree.Write("versions.txt", Manifest("01/01/10", "01/01/10"));
+  test::TestHttpServer stalled{stalledTree.Path()};
+  stalled.SetBehaviour("/versions.txt", {.stall = true});
+  test::TestHttpServer missing;  // answers 404: the next one is asked
+
+  std::vector<std::string> asked;
+  CheckHooks hooks;
+  hooks.onAsking = [&asked](const std::string& url) { asked.push_back(url); };
+  ServerChoice choice =
+      ChooseServer({missing.BaseUrl(), server.BaseUrl()}, software.Path(), access, {}, hooks);
+  ASSERT_TRUE(choice.offer);
+  EXPECT_FALSE(choice.stopped);
+  EXPECT_EQ(asked, (std::vector<std::string>{missing.BaseUrl(), server.BaseUrl()}));
+
+  asked.clear();
+  access.timing.attemptExtra = std::chrono::hours(1);
+  hooks.stop = std::make_shared<CheckStop>();
+  std::thread check([&] {
+    choice = ChooseServer({stalled.BaseUrl(), server.BaseUrl()}, software.Path(), access, {}, hooks);
+  });
+  while (stalled.CountRequests("/versions.txt") == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  hooks.stop->Stop();
+  check.join();
+  EXPECT_TRUE(choice.stopped);
+  EXPECT_FALSE(choice.offer);
+  EXPECT_EQ(asked, std::vector<std::string>{stalled.BaseUrl()});
+  EXPECT_EQ(stalled.CountRequests("/versions.txt"), 1) << "no second attempt after a stop";
+  EXPECT_EQ(server.CountRequests("/versions.txt"), 1) << "only the first choice asked it";
+
+  // Stopped before it starts, a check asks nobody.
+  choice = ChooseServer({server.BaseUrl()}, software.Path(), access, {}, hooks);
+  EXPECT_TRUE(choice.stopped);
+  EXPECT_EQ(server.CountRequests("/versions.txt"), 1);
 }
 
 TEST_F(CheckServerTest, ErrorStatusAndStalledServerFail) {

@@ -205,6 +205,40 @@ TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
   }
 }
 
+// The question about new stations comes only when its answer changes something: with the radio list chosen
+// and a station that the old page does not know.
+TEST_F(UpdateRunTest, ThePersonalListQuestionComesOnlyWhenItsAnswerMatters) {
+  const std::string knowsLocal =
+      "<option value=\"fip.htm\">Fip</option>\r\n<!--<option value=\"rtl.htm\">RTL</option>-->\r\n";
+  const std::string knowsAll = knowsLocal +
+                               "<option value=\"europe1.htm\">Europe 1</option>\r\n"
+                               "<!--<option value=\"energie.htm\">x</option>-->\r\n";
+  const struct {
+    Selection selection;
+    std::string oldPage;
+    bool asked;
+  } cases[] = {
+      {{.radioList = true}, knowsLocal, true},
+      {{.radioList = true}, knowsAll, false},
+      // Stations the old page does not know are in the folder (from the first run), but the software alone
+      // brings none.
+      {{.software = true}, knowsLocal, false},
+      {{.software = true, .radioList = true}, knowsAll, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldPage + (c.selection.radioList ? " radio list" : " software only"));
+    software.Write("versions.txt",
+                   "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\nComment=old\r\n"
+                   "[Version Liste Radio]\r\nVersion=44\r\nDate=01/01/10\r\nComment=old\r\n");
+    software.Write("html/haut.htm", c.oldPage);
+    view.questions.clear();
+    ASSERT_EQ(Run(c.selection), RunPhase::Finished);
+    EXPECT_EQ(view.questions.size(), c.asked ? 1u : 0u);
+    // A known hidden station stays hidden either way.
+    EXPECT_NE(software.Read("html/haut.htm").find("<!--<option value=\"RTL.htm\">"), std::string::npos);
+  }
+}
+
 TEST_F(UpdateRunTest, AFileFailingSixTimesEndsTheRunAndRecordsNothing) {
   server.SetBehaviour("/soft/Ondaleo.exe", {.status = 500});
   EXPECT_EQ(Run({.software = true}), RunPhase::Failed);

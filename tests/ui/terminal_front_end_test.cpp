@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -108,6 +110,117 @@ TEST_F(TerminalFrontEndTest, RedrawnProgressLinesFitTheWidthAndShortenNamesInThe
       EXPECT_EQ(redraws[0].front(), '[') << "the bar is kept at 80 columns";
     }
   }
+}
+
+TEST_F(TerminalFrontEndTest, TheBarFollowsTheBytesAndFillsOnlyWhenTheBatchIsDone) {
+  TerminalFrontEnd& terminal = Make({});
+  using Kind = Progress::Kind;
+  const struct {
+    Progress event;
+    std::size_t filled;  // of the 15 columns of the bar at 80 columns
+  } cases[] = {
+      {{Batch::Software, 0, 2, 0, 11000, "petit.txt", Kind::FileStarted, 0, 11'000'000}, 0},
+      {{Batch::Software, 1, 2, 5500, 11000, "gros.exe", Kind::Receiving, 5'500'000, 11'000'000}, 7},
+      {{Batch::Software, 1, 2, 11000, 11000, "gros.exe", Kind::Receiving, 11'000'000, 11'000'000}, 14},
+      {{Batch::Software, 2, 2, 11000, 11000, "", Kind::BatchDone, 11'000'000, 11'000'000}, 15},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    terminal.OnProgress(c.event);
+    const std::string line = out.str();
+    const std::size_t open = line.find("\x1b[K[") + 3, close = line.find("] ");
+    ASSERT_NE(close, std::string::npos) << line;
+    const std::string bar = line.substr(open + 1, close - open - 1);
+    EXPECT_EQ(bar.size(), 15u) << line;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(bar.begin(), bar.end(), '#')), c.filled) << line;
+  }
+}
+
+// An output another thread can wait on: it counts the flushes, each of which ends something drawn.
+class WatchedOutput : public std::stringbuf {
+ public:
+  void WaitForFlushes(int count) {
+    std::unique_lock lock(mutex_);
+    flushed_.wait(lock, [&] { return flushes_ >= count; });
+  }
+
+ protected:
+  int sync() override {
+    {
+      const std::lock_guard lock(mutex_);
+      ++flushes_;
+    }
+    flushed_.notify_all();
+    return std::stringbuf::sync();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable flushed_;
+  int flushes_ = 0;
+};
+
+// A check past its delay names each server asked on standard output; one that ends before says nothing.
+TEST_F(TerminalFrontEndTest, ASlowCheckNamesTheServerAskedOnOneLine) {
+  const std::string longUrl = "https://" + std::string(100, 'm') + ".example/ovl";
+  for (const bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive);
+    WatchedOutput shown;
+    std::ostream watched(&shown);
+    TerminalFrontEnd terminal(in_, watched, err,
+                              {.interactive = interactive,
+                               .columns = [] { return 80; },
+                               .checkShownAfter = std::chrono::milliseconds(0)});
+    // Each server is asked once the line of the one before has been drawn.
+    const ServerChoice choice = terminal.RunCheck([&](const CheckHooks& hooks) {
+      hooks.onAsking("http://maj.ondaleo.example/ovl");
+      shown.WaitForFlushes(1);
+      hooks.onAsking(longUrl);
+      shown.WaitForFlushes(2);
+      return ServerChoice{};
+    });
+    EXPECT_FALSE(choice.offer);
+    const std::string said = shown.str();
+    EXPECT_NE(said.find("Recherche des mises à jour... Serveur : maj.ondaleo.example/ovl"), std::string::npos)
+        << said;
+    if (interactive) {
+      // Redrawn in place, never wider than the terminal, and gone once the check is over.
+      for (std::size_t from = 0, end; from < said.size(); from = end + 1) {
+        end = std::min(said.find('\r', from), said.size());
+        std::string line = said.substr(from, end - from);
+        if (line.rfind("\x1b[K", 0) == 0) line.erase(0, 3);
+        EXPECT_LT(Columns(line), 80u) << line;
+      }
+      EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+      EXPECT_EQ(said.substr(said.size() - 4), "\r\x1b[K");
+    } else {
+      const std::vector<std::string> lines = Lines(said);
+      ASSERT_EQ(lines.size(), 2u) << said;
+      EXPECT_LT(Columns(lines[1]), 80u) << lines[1];
+      // Shortened in its middle, both ends kept.
+      EXPECT_NE(lines[1].find("Serveur : mmm"), std::string::npos) << lines[1];
+      EXPECT_NE(lines[1].find("…"), std::string::npos) << lines[1];
+      EXPECT_EQ(lines[1].substr(lines[1].size() - 12), ".example/ovl") << lines[1];
+    }
+    EXPECT_EQ(err.str(), "");
+  }
+  Make({});
+  EXPECT_FALSE(frontEnd_->RunCheck([](const CheckHooks&) { return ServerChoice{}; }).stopped);
+  EXPECT_EQ(out.str(), "") << "a quick check passes unseen";
+}
+
+TEST_F(TerminalFrontEndTest, StartupProblemsGoToStandardError) {
+  TerminalFrontEnd& terminal = Make({});
+  terminal.ShowNoServerAccepted(NoServerCause::NoSignedUpdate);
+  terminal.ShowAnotherCopyRunning(false);
+  const std::string said = err.str();
+  EXPECT_EQ(
+      said.rfind("ovlupdate : Aucun serveur n'a fourni de mise à jour signée par une clé de confiance.", 0),
+      0u)
+      << said;
+  EXPECT_NE(said.find("\nProblème : Impossible de se connecter"), std::string::npos) << said;
+  EXPECT_NE(said.find("ovlupdate : Une autre copie d'OVL Update est déjà en cours.\n"), std::string::npos);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(TerminalFrontEndTest, AwayFromATerminalEachFileIsOneLine) {

@@ -29,6 +29,8 @@ struct NoticeTemplate {
 
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
+// Between the text and its detail, in dialog units.
+constexpr int kDetailGap = 6;
 
 const NoticeTemplate& TemplateOf(Notice notice) {
   static const NoticeTemplate kTemplates[] = {
@@ -43,10 +45,22 @@ const NoticeTemplate& TemplateOf(Notice notice) {
 
 }  // namespace
 
-NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
-  PrepareDialogWindow(*this, FromCp1252(texts::NoticeCaption(notice)), setup, true);
-  const NoticeTemplate& t = TemplateOf(notice);
-  const QString text = FromCp1252(texts::NoticeText(notice));
+NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent, const QString& detail)
+    : QDialog(parent) {
+  Build(notice, FromCp1252(texts::NoticeCaption(notice)), FromCp1252(texts::NoticeText(notice)), detail,
+        setup);
+}
+
+NoticeDialog::NoticeDialog(const QString& caption, const QString& text, const DialogSetup& setup,
+                           QWidget* parent)
+    : QDialog(parent) {
+  Build(Notice::NothingNew, caption, text, {}, setup);
+}
+
+void NoticeDialog::Build(Notice shape, const QString& caption, const QString& text, const QString& detail,
+                         const DialogSetup& setup) {
+  PrepareDialogWindow(*this, caption, setup, true);
+  const NoticeTemplate& t = TemplateOf(shape);
   DialogUnits du(font());
   du.FitText(text, t.text.width());
 
@@ -54,8 +68,17 @@ NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* par
   // 134), the text box grows downwards and the dialog with it.
   QRect textBox = du.Rect(t.text.x(), t.text.y(), t.text.width(), t.text.height());
   const int needed = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, text).height();
-  const int extraHeight = std::max(0, needed - textBox.height());
+  int extraHeight = std::max(0, needed - textBox.height());
   textBox.setHeight(textBox.height() + extraHeight);
+  if (!detail.isEmpty()) {
+    // What start-up knows beyond the text, wrapped to the text's width, the dialog taller by as much.
+    detail_ = AddStaticText(*this, detail, {}, Qt::AlignLeft | Qt::AlignTop, true);
+    detail_->setObjectName("noticeDetail");
+    const int detailTop = textBox.bottom() + 1 + du.Y(kDetailGap);
+    const int detailHeight = detail_->heightForWidth(textBox.width());
+    detail_->setGeometry(textBox.x(), detailTop, textBox.width(), detailHeight);
+    extraHeight += du.Y(kDetailGap) + detailHeight;
+  }
 
   const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   auto* icon = new QLabel(this);
@@ -80,8 +103,8 @@ void NoticeDialog::showEvent(QShowEvent* event) {
   CentreWhenFrameKnown(*this);
 }
 
-void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent) {
-  NoticeDialog dialog(notice, setup, parent);
+void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent, const QString& detail) {
+  NoticeDialog dialog(notice, setup, parent, detail);
   dialog.exec();
 }
 

@@ -1,4 +1,4 @@
-// The four message dialogs: an icon, a fixed French text and OK, centred on the primary screen, on top.
+// The message dialogs: an icon, a fixed French text and OK, centred on the primary screen, on top.
 #pragma once
 
 #include <QDialog>
@@ -15,20 +15,32 @@ class NoticeDialog : public QDialog {
   Q_OBJECT
 
  public:
-  NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent = nullptr);
+  // `detail`, when given, is said under the notice's text, wrapped to its width.
+  NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent = nullptr,
+               const QString& detail = {});
+  // A message of start-up's own in the shape of "Information": one line and OK.
+  NoticeDialog(const QString& caption, const QString& text, const DialogSetup& setup,
+               QWidget* parent = nullptr);
 
   QLabel* Text() const { return text_; }
+  QLabel* Detail() const { return detail_; }  // nullptr without a detail
   QPushButton* OkButton() const { return ok_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // `shape`: the notice whose template the dialog takes.
+  void Build(Notice shape, const QString& caption, const QString& text, const QString& detail,
+             const DialogSetup& setup);
+
   QLabel* text_ = nullptr;
+  QLabel* detail_ = nullptr;
   QPushButton* ok_ = nullptr;
 };
 
 // Runs the message dialog of `notice` modally.
-void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent = nullptr);
+void RunNoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent = nullptr,
+                     const QString& detail = {});
 
 }  // namespace ovl

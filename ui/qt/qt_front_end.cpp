@@ -4,11 +4,15 @@
 
 #include "base/log.h"
 #include "engine/update_run.h"
+#include "platform/windows.h"
 #include "ui/qt/artwork.h"
+#include "ui/qt/checking_window.h"
 #include "ui/qt/dialog_frame.h"
 #include "ui/qt/notice_dialog.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/skin.h"
 #include "ui/qt/update_dialog.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -34,7 +38,25 @@ class QtFrontEnd : public FrontEnd {
     OVL_LOG("skin hue " + std::to_string(SkinHue(settings.skinColour)) + " degrees");
   }
 
+  ServerChoice RunCheck(const UpdateCheck& check) override { return RunCheckInWindow(check, Setup(true)); }
+
   void ShowNotice(Notice notice) override { RunNoticeDialog(notice, Setup(true)); }
+
+  void ShowNoServerAccepted(NoServerCause cause) override {
+    const QString detail =
+        cause == NoServerCause::NoSignedUpdate ? FromCp1252(texts::kNoSignedUpdate) : QString();
+    RunNoticeDialog(Notice::Unreachable, Setup(true), nullptr, detail);
+  }
+
+  void ShowAnotherCopyRunning(bool windowRaised) override {
+    // The other copy's update dialog and its checking window bear the program's caption: one of them in front
+    // says more than any message. Without either (a message of its own is up, or no display reaches it), say
+    // so.
+    if (windowRaised || platform::BringWindowToFront(texts::kUpdateCaption)) return;
+    NoticeDialog notice(FromCp1252(texts::NoticeCaption(Notice::NothingNew)),
+                        FromCp1252(texts::kAnotherCopyRunning), Setup(true));
+    notice.exec();
+  }
 
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
     auto dialog = std::make_unique<UpdateDialog>(inputs, Setup(inputs.settings.skinEnabled));

@@ -19,6 +19,7 @@
 #include "engine/update_run.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/artwork.h"
+#include "ui/qt/checking_window.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/notice_dialog.h"
 #include "ui/qt/qt_text.h"
@@ -158,11 +159,18 @@ void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& 
     dialog.FirstItem()->setCheckState(0, Qt::Checked);
     dialog.SecondItem()->setCheckState(0, Qt::Checked);
     dialog.OnPhase(ovl::RunPhase::Running);
-    dialog.OnProgress({ovl::Batch::Logos, 0, 10, 0, 412, "europe1.gif"});
-    dialog.OnProgress({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif"});
+    using Kind = ovl::Progress::Kind;
+    dialog.OnProgress({ovl::Batch::Logos, 0, 10, 0, 412, "europe1.gif", Kind::FileStarted, 0, 412'000});
+    dialog.OnProgress({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif", Kind::FileStarted, 184'000, 412'000});
     out.Save("update-dialog-run" + suffix, dialog);
 
-    dialog.OnProgress({ovl::Batch::Logos, 9, 10, 380, 412, "rtl.gif"});
+    // A large file arriving: the count and the bar move with its bytes.
+    dialog.OnProgress(
+        {ovl::Batch::Software, 1, 3, 4870, 11040, "Ondaleo.exe", Kind::Receiving, 4'870'000, 11'040'000});
+    out.Save("update-dialog-large-file" + suffix, dialog);
+
+    dialog.OnProgress(
+        {ovl::Batch::Software, 3, 3, 11040, 11040, "", Kind::BatchDone, 11'040'000, 11'040'000});
     dialog.OnPhase(ovl::RunPhase::Finished);
     out.Save("update-dialog-done" + suffix, dialog);
   }
@@ -178,6 +186,15 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
     ovl::NoticeDialog dialog(notice, setup);
     out.Save(name + suffix, dialog);
   }
+  ovl::NoticeDialog unsignedOnly(ovl::Notice::Unreachable, setup, nullptr,
+                                 ovl::FromCp1252(ovl::texts::kNoSignedUpdate));
+  out.Save("notice-unreachable-unsigned" + suffix, unsignedOnly);
+  ovl::NoticeDialog anotherCopy(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::NothingNew)),
+                                ovl::FromCp1252(ovl::texts::kAnotherCopyRunning), setup);
+  out.Save("notice-another-copy" + suffix, anotherCopy);
+  ovl::CheckingWindow checking(setup);
+  checking.ShowServer("http://maj.ondaleo.example/ovl");
+  out.Save("checking-window" + suffix, checking);
   ovl::AboutBox about(setup);
   out.Save("about" + suffix, about);
 }

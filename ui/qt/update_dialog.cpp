@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "ui/progress_share.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/check_box_style.h"
@@ -98,8 +99,12 @@ void UpdateDialog::BuildControls() {
   progress_ = new QProgressBar(this);
   progress_->setGeometry(du.Rect(88, 105, 152, 18));
   progress_->setTextVisible(false);
-  progress_->setRange(0, 100);
+  progress_->setRange(0, kProgressScale);
   progress_->setValue(0);
+  // Between the bar and the count: which file the bar is filling with, so that a long file reads as work
+  // under way and not as a hang.
+  fileLine_ = AddStaticText(*this, {}, du.Rect(88, 124, 152, 8), Qt::AlignHCenter | Qt::AlignTop, false);
+  fileLine_->setObjectName("fileLine");
 
   instruction_ = AddStaticText(*this, FromCp1252(texts::kInstruction), du.Rect(89, 8, 144, 18),
                                Qt::AlignLeft | Qt::AlignTop, true);
@@ -128,8 +133,8 @@ void UpdateDialog::BuildControls() {
   server_->setObjectName("serverLabel");
   server_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  for (QWidget* hidden :
-       {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(server_)}) {
+  for (QWidget* hidden : {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_),
+                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
     hidden->hide();
   }
   // The about box, within sight: a small button beside Annuler, named by the context menu's entry.
@@ -326,10 +331,22 @@ void UpdateDialog::ShowDescription(bool shown) {
   for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(descriptionArea_)}) {
     widget->setVisible(shown);
   }
-  for (QWidget* widget :
-       {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_), static_cast<QWidget*>(server_)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_),
+                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
     widget->setVisible(!shown);
   }
+}
+
+void UpdateDialog::ShowFileLine(const std::string& fileName) {
+  if (fileName.empty()) {
+    fileLine_->clear();
+    fileLine_->setToolTip({});
+    return;
+  }
+  // A long name loses its middle: its start and its extension tell files apart best. Whole on hover.
+  const QString whole = FromCp1252(texts::FileLine(fileName));
+  fileLine_->setText(fileLine_->fontMetrics().elidedText(whole, Qt::ElideMiddle, fileLine_->width()));
+  fileLine_->setToolTip(whole);
 }
 
 // RunObserver
@@ -341,12 +358,15 @@ void UpdateDialog::OnPhase(RunPhase phase) {
       // The choice is made: ticking or unticking now would not change what this run fetches.
       tree_->setEnabled(false);
       runFailed_ = false;
+      progress_->setValue(0);
+      ShowFileLine({});
       ShowDescription(false);
       server_->setText(FromCp1252(texts::ServerLabel(run_->Inputs().offer.serverUrl)));
       repaint();
       break;
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
+      ShowFileLine({});
       download_->setText(FromCp1252(texts::kFinishButton));
       // "Terminer" is the ending Enter gives, whichever button had the focus.
       download_->setDefault(true);
@@ -363,16 +383,14 @@ void UpdateDialog::OnPhase(RunPhase phase) {
 }
 
 void UpdateDialog::OnProgress(const Progress& progress) {
-  if (progress.StartsFile()) {
-    // An empty range would make the bar a busy indicator; a batch of one file shows an empty bar instead.
-    if (progress.fileIndex == 0) progress_->setRange(0, std::max(progress.fileCount - 1, 1));
-    progress_->setValue(progress.fileIndex);
-  }
+  progress_->setValue(ProgressShare(progress));
   status_->setText(FromCp1252(texts::ProgressText(progress)));
+  ShowFileLine(progress.fileName);
 }
 
 void UpdateDialog::OnStep(RunStep step) {
   status_->setText(FromCp1252(texts::StepText(step)));
+  ShowFileLine({});
 }
 
 void UpdateDialog::OnError(const RunError& error) {

@@ -53,6 +53,8 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* StatusLine() const { return status_; }
   QLabel* ServerLabel() const { return server_; }
   QProgressBar* ProgressBar() const { return progress_; }
+  // The file being fetched, under the bar.
+  QLabel* FileLine() const { return fileLine_; }
   QToolButton* AboutButton() const { return about_; }
   const UpdateRun& Run() const { return *run_; }
 
@@ -85,6 +87,7 @@ class UpdateDialog : public QDialog, public RunObserver {
   void ShowSelectedDescription();
   void UpdateCount();
   void ShowDescription(bool shown);
+  void ShowFileLine(const std::string& fileName);
   void DrainRun();
   void StartUnattended();
   Selection CheckedItems() const;
@@ -108,6 +111,7 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* status_ = nullptr;
   QLabel* server_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QLabel* fileLine_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* countLabel_ = nullptr;
   QPushButton* download_ = nullptr;

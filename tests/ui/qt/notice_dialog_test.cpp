@@ -67,6 +67,25 @@ TEST(NoticeDialogs, ShowTheirCaptionAndWholeTextCentredOnTop) {
   }
 }
 
+// What start-up knows beyond the notice: wrapped under its text, every line shown above OK.
+TEST(NoticeDialogs, ADetailWrapsUnderTheTextAndTheDialogGrowsForIt) {
+  const QString detail = QString("Aucun serveur n'a fourni de mise a jour signee. ").repeated(4);
+  NoticeDialog plain(Notice::Unreachable, DialogSetup{});
+  NoticeDialog dialog(Notice::Unreachable, DialogSetup{}, nullptr, detail);
+  dialog.show();
+  EXPECT_EQ(plain.Detail(), nullptr);
+  ASSERT_NE(dialog.Detail(), nullptr);
+  const QLabel& label = *dialog.Detail();
+  EXPECT_EQ(label.text(), detail);
+  EXPECT_TRUE(label.wordWrap());
+  EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+  EXPECT_GT(label.height(), 2 * label.fontMetrics().height()) << "several lines";
+  EXPECT_GT(label.geometry().top(), dialog.Text()->geometry().bottom());
+  EXPECT_LE(label.geometry().bottom(), dialog.OkButton()->geometry().top());
+  EXPECT_LE(label.geometry().right(), dialog.width());
+  EXPECT_EQ(dialog.height() - plain.height(), dialog.OkButton()->y() - plain.OkButton()->y());
+}
+
 TEST(NoticeDialogs, EscapeClosesThem) {
   NoticeDialog dialog{Notice::NothingNew, DialogSetup{}};
   dialog.show();

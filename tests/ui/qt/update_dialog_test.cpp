@@ -305,6 +305,66 @@ TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
   EXPECT_TRUE(dialog.isVisible());
 }
 
+// An 11 MB batch whose second file is large: the bar and the count move with its bytes, the line under the
+// bar names it, and the bar is full only once the batch is done.
+TEST(UpdateDialogRun, TheBarAndTheCountFollowTheBytes) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  dialog.OnPhase(RunPhase::Running);
+  using Kind = Progress::Kind;
+  constexpr std::int64_t kTotal = 11'000'000;
+  const struct {
+    Progress event;
+    int bar;  // of 1000
+    const char* count;
+    const char* file;
+  } cases[] = {
+      {{Batch::Software, 0, 2, 0, 11000, "petit.txt", Kind::FileStarted, 0, kTotal}, 0, "0ko", "petit.txt"},
+      {{Batch::Software, 1, 2, 3000, 11000, "gros.exe", Kind::FileStarted, 3'000'000, kTotal},
+       272,
+       "3000ko",
+       "gros.exe"},
+      {{Batch::Software, 1, 2, 7400, 11000, "gros.exe", Kind::Receiving, 7'400'000, kTotal},
+       672,
+       "7400ko",
+       "gros.exe"},
+      // Every byte in, the file not yet checked and installed.
+      {{Batch::Software, 1, 2, 11000, 11000, "gros.exe", Kind::Receiving, kTotal, kTotal},
+       999,
+       "11000ko",
+       "gros.exe"},
+      {{Batch::Software, 2, 2, 11000, 11000, "", Kind::BatchDone, kTotal, kTotal}, 1000, "11000ko", nullptr},
+      // Listed sizes that add up to nothing: by the files.
+      {{Batch::Logos, 1, 4, 0, 0, "a.gif", Kind::FileStarted, 0, 0}, 250, "0ko", "a.gif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event.doneBytes);
+    dialog.OnProgress(c.event);
+    EXPECT_EQ(dialog.ProgressBar()->maximum(), 1000);
+    EXPECT_EQ(dialog.ProgressBar()->value(), c.bar);
+    const QString batch = c.event.batch == Batch::Software ? "Logiciel" : "Logos";
+    EXPECT_EQ(dialog.StatusLine()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
+                                                "chargement : ") +
+                                               batch + " - " + c.count + " (de " +
+                                               QString::number(c.event.totalKo) + "ko)");
+    EXPECT_EQ(dialog.FileLine()->text(), c.file ? "Fichier en cours : " + QString(c.file) : QString());
+  }
+  EXPECT_TRUE(dialog.FileLine()->isVisible());
+  EXPECT_FALSE(dialog.FileLine()->geometry().intersects(dialog.ProgressBar()->geometry()));
+  EXPECT_FALSE(dialog.FileLine()->geometry().intersects(dialog.CountText()->geometry()));
+
+  // A name too long for the line loses its middle; it shows whole on hover.
+  const std::string longName(200, 'x');
+  dialog.OnProgress({Batch::Software, 0, 1, 0, 1, longName + ".exe", Kind::FileStarted, 0, 1000});
+  EXPECT_TRUE(dialog.FileLine()->text().endsWith(".exe"));
+  EXPECT_LE(dialog.FileLine()->fontMetrics().horizontalAdvance(dialog.FileLine()->text()),
+            dialog.FileLine()->width());
+  EXPECT_EQ(dialog.FileLine()->toolTip(), "Fichier en cours : " + QString::fromStdString(longName) + ".exe");
+
+  dialog.OnPhase(RunPhase::Finished);
+  EXPECT_EQ(dialog.FileLine()->text(), "");
+}
+
 TEST(UpdateDialogAbout, OpensFromItsVisibleButton) {
   UpdateDialog dialog(SampleState(true, false), {});
   dialog.show();
