@@ -27,36 +27,15 @@ bool IsStopped(const std::shared_ptr<CheckStop>& stop) {
   return stop != nullptr && stop->Stopped();
 }
 
-// While a fetch runs, a stop of the check sets its attempt's cancel flag. The transfer watches that one flag,
-// which the attempt's time limit sets too; the attempt hands it over read-only, but it is the attempt's own
-// object, alive for as long as the attempt's work runs.
-class AttachedFlag {
- public:
-  AttachedFlag(std::shared_ptr<CheckStop> stop, const net::CancelFlag& flag)
-      : stop_(std::move(stop)), flag_(const_cast<net::CancelFlag&>(flag)) {
-    if (stop_) stop_->Attach(flag_);
-  }
-  ~AttachedFlag() {
-    if (stop_) stop_->Detach(flag_);
-  }
-  AttachedFlag(const AttachedFlag&) = delete;
-  AttachedFlag& operator=(const AttachedFlag&) = delete;
-
- private:
-  std::shared_ptr<CheckStop> stop_;
-  net::CancelFlag& flag_;
-};
-
 // The page's bytes as served, in the time-limited attempts of a manifest fetch, ended early by a stop.
 net::TimedAnswer FetchCheckPage(const std::string& url, const ServerAccess& access,
                                 const std::shared_ptr<CheckStop>& stop) {
   // The attempts get their own copies: an abandoned one may outlive this call.
   return net::RunTimedAttempts(
-      [url, agent = access.agent, stop](const net::CancelFlag& cancel) {
-        const AttachedFlag attached(stop, cancel);
+      [url, agent = access.agent](const net::CancelFlag& cancel) {
         return net::FetchBytes(url, agent, cancel);
       },
-      access.timing.AttemptLimit(kManifestSeconds));
+      access.timing.AttemptLimit(kManifestSeconds), stop ? &stop->Flag() : nullptr);
 }
 
 struct Checked {
@@ -155,28 +134,6 @@ Checked Check(const std::string& softwareDir, const std::string& serverUrl, cons
 }
 
 }  // namespace
-
-void CheckStop::Stop() {
-  const std::lock_guard lock(mutex_);
-  stopped_ = true;
-  for (net::CancelFlag* flag : flags_) flag->store(true);
-}
-
-bool CheckStop::Stopped() const {
-  const std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
-void CheckStop::Attach(net::CancelFlag& flag) {
-  const std::lock_guard lock(mutex_);
-  if (stopped_) flag.store(true);
-  flags_.push_back(&flag);
-}
-
-void CheckStop::Detach(net::CancelFlag& flag) {
-  const std::lock_guard lock(mutex_);
-  std::erase(flags_, &flag);
-}
 
 std::optional<Offer> CheckServer(const std::string& softwareDir, const std::string& serverUrl,
                                  const ServerAccess& access, const IndexTrust& trust) {

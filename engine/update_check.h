@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,19 +56,14 @@ struct ServerChoice {
 // transfer's next progress callback (about a second at most) instead of at its time limit.
 class CheckStop {
  public:
-  void Stop();
-  bool Stopped() const;
-
-  // While attached, a fetch's cancel flag is set by Stop(); attached after it, at once.
-  void Attach(net::CancelFlag& flag);
-  void Detach(net::CancelFlag& flag);
+  void Stop() { stopped_ = true; }
+  bool Stopped() const { return stopped_; }
+  // What the check's fetches watch: set, they give up at once.
+  const net::CancelFlag& Flag() const { return stopped_; }
 
  private:
-  mutable std::mutex mutex_;
-  bool stopped_ = false;
-  std::vector<net::CancelFlag*> flags_;
+  net::CancelFlag stopped_{false};
 };
-
 // What a check tells whoever follows it, and what it obeys. Both may be left empty.
 struct CheckHooks {
   // The server about to be asked, on the check's thread.

@@ -1,5 +1,6 @@
 #include "net/timed_attempts.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,9 +22,17 @@ struct AttemptSlot {
   CancelFlag cancel{false};
 };
 
-// Nothing when the attempt ran out of time; otherwise what it received.
+// How often a wait looks at the caller's stop.
+constexpr std::chrono::milliseconds kStopLook{100};
+
+bool IsSet(const CancelFlag* flag) {
+  return flag != nullptr && flag->load();
+}
+
+// Nothing when the attempt ran out of time or was stopped; otherwise what it received.
 std::optional<std::optional<std::string>> RunOneAttempt(const WorkFunction& work,
-                                                        std::chrono::milliseconds limit) {
+                                                        std::chrono::milliseconds limit,
+                                                        const CancelFlag* stop) {
   auto slot = std::make_shared<AttemptSlot>();
   try {
     std::thread([slot, work] {
@@ -38,17 +47,24 @@ std::optional<std::optional<std::string>> RunOneAttempt(const WorkFunction& work
     OVL_LOG(std::string("cannot start a worker thread: ") + error.what());
     return std::optional<std::string>();
   }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock lock(slot->mutex);
-  if (slot->finished.wait_for(lock, limit, [&] { return slot->done; })) return std::move(slot->result);
+  while (!IsSet(stop)) {
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + kStopLook);
+    if (slot->finished.wait_until(lock, until, [&] { return slot->done; })) return std::move(slot->result);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
   slot->cancel = true;
   return std::nullopt;
 }
 
 }  // namespace
 
-TimedAnswer RunTimedAttempts(const WorkFunction& work, std::chrono::milliseconds limit) {
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    if (auto result = RunOneAttempt(work, limit)) return {true, std::move(*result)};
+TimedAnswer RunTimedAttempts(const WorkFunction& work, std::chrono::milliseconds limit,
+                             const CancelFlag* stop) {
+  for (int attempt = 1; attempt <= 2 && !IsSet(stop); ++attempt) {
+    if (auto result = RunOneAttempt(work, limit, stop)) return {true, std::move(*result)};
+    if (IsSet(stop)) break;
     OVL_LOG("attempt " + std::to_string(attempt) + " ran out of its " + std::to_string(limit.count()) +
             " ms and was abandoned");
   }

@@ -23,6 +23,9 @@ struct TimedAnswer {
 // flag is set and its result is never published) and runs a second one. Gives the result of the attempt
 // that ended in time, or inTime false when both ran out of time. `work` is copied into each attempt's thread
 // and must own everything it uses: an abandoned attempt may still run after this call has returned.
-TimedAnswer RunTimedAttempts(const WorkFunction& work, std::chrono::milliseconds limit);
+// `stop`, when given, is the caller's: once it is set the attempt under way is abandoned within a tenth of a
+// second and no other attempt is made (inTime false).
+TimedAnswer RunTimedAttempts(const WorkFunction& work, std::chrono::milliseconds limit,
+                             const CancelFlag* stop = nullptr);
 
 }  // namespace ovl::net
