@@ -266,6 +266,7 @@ void UpdateRun::StartFileDownload() {
   transfer.listedSize = currentSize_;
   transfer.stallLimit = inputs_.access.timing.transferStall;
   transfer.cancel = guard_->TransferCancel();
+  transfer.resumeFrom = resumeFrom_;
   receivedSha256_.reset();
   if (currentSha256_) {
     // Hashed as the bytes are written: the file on disk is never read again to check it.
@@ -334,6 +335,9 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
 
 void UpdateRun::OnTransferEnded(const net::TransferResult& result) {
   transferActive_ = false;
+  // A cut transfer is continued by the next attempt; a complete body that fails its checks is fetched again
+  // whole.
+  resumeFrom_ = result.complete ? 0 : result.resumable;
   std::string reason;
   if (VerifyDownload(result, reason)) {
     OnFileDownloaded();

@@ -123,6 +123,9 @@ class UpdateRun {
   // An attempt at currentFile_ received a body other than the signed one: said when its attempts run out.
   bool unlikeSigned_ = false;
   int retryCount_ = 0;
+  // Bytes of the current file that the last failed attempt left in the temporary download, for the next
+  // attempt to continue from.
+  std::uint64_t resumeFrom_ = 0;
   bool transferActive_ = false;
   // A downloaded file was put in place: the run's files need their durability barrier.
   bool installedAny_ = false;

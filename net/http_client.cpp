@@ -75,6 +75,11 @@ struct Exchange {
   std::chrono::milliseconds stallLimit{0};  // 0: no limit of its own
   std::chrono::seconds lowSpeedWindow{kPageLowSpeedWindow};
   long bufferSize = 0;  // libcurl's receive buffer; 0 keeps its default
+  std::string range;    // "N-": only the bytes from N on are asked for
+  // From the headers of the answer (the last one, after redirections): its status, and where the part it
+  // sends starts (Content-Range).
+  long status = 0;
+  std::optional<std::uint64_t> partStart;
   // Takes each piece of the body; false stops the transfer, with `reason` set.
   std::function<bool(std::string_view piece)> sink;
 
@@ -89,8 +94,23 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return exchange.sink(std::string_view(data, bytes)) ? bytes : 0;
 }
 
-std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
-  static_cast<Exchange*>(user)->lastByte = Clock::now();
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  exchange.lastByte = Clock::now();
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {  // a new answer: a redirection's headers are forgotten
+    const std::size_t space = line.find(' ');
+    exchange.status = space == std::string_view::npos
+                          ? 0
+                          : static_cast<long>(ScanLeadingInt(line.substr(space + 1)).value_or(0));
+    exchange.partStart.reset();
+  } else if (LowerAscii(line.substr(0, 14)) == "content-range:") {
+    // "Content-Range: bytes N-M/T"
+    const std::size_t digits = line.find_first_of("0123456789");
+    const std::optional<long long> start =
+        digits == std::string_view::npos ? std::nullopt : ScanLeadingInt(line.substr(digits));
+    if (start && *start >= 0) exchange.partStart = static_cast<std::uint64_t>(*start);
+  }
   return size * count;
 }
 
@@ -147,6 +167,7 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.lowSpeedWindow.count()));
   if (exchange.bufferSize > 0) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, exchange.bufferSize);
+  if (!exchange.range.empty()) curl_easy_setopt(curl, CURLOPT_RANGE, exchange.range.c_str());
 
   exchange.lastByte = Clock::now();
   const CURLcode code = curl_easy_perform(curl);
@@ -296,6 +317,24 @@ std::optional<std::string> FetchBytes(const std::string& url, const std::string&
   return body;
 }
 
+namespace {
+
+// The bytes an earlier attempt left at the start of the destination, through the checksum and the observers
+// as if they had just arrived. False when they cannot be read back whole.
+bool TakeKeptBytes(const FileTransfer& transfer, TransferResult& result) {
+  std::uint64_t kept = 0;
+  const bool read = ReadInPieces(transfer.destination, [&](const char* data, std::size_t size) {
+    kept += size;
+    result.crc32 = Crc32(result.crc32, data, size);
+    for (const PieceObserver& observe : transfer.pieceObservers) observe(std::string_view(data, size));
+    return kept <= transfer.resumeFrom;
+  });
+  result.bytes = kept;
+  return read && kept == transfer.resumeFrom;
+}
+
+}  // namespace
+
 TransferResult TransferFile(const FileTransfer& transfer) {
   GlobalInit();
   TransferResult result;
@@ -309,26 +348,52 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   exchange.lowSpeedWindow =
       std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(transfer.stallLimit));
   exchange.bufferSize = kTransferBuffer;
-  exchange.sink = [&](std::string_view piece) {
-    if (exchange.cancel != nullptr && exchange.cancel->load()) {
-      exchange.reason = "abandoned";
-      return false;
-    }
-    if (piece.size() > bound - result.bytes) {
-      result.overListedSize = true;
-      exchange.reason = transfer.listedSize
-                            ? "body larger than the listed " + std::to_string(bound) + " bytes"
-                            : "body without listed size over " + std::to_string(bound) + " bytes";
-      return false;
-    }
-    if (!file) {
+  const bool resuming = transfer.resumeFrom > 0 && !IsLocalAddress(transfer.url);
+  if (resuming) exchange.range = std::to_string(transfer.resumeFrom) + "-";
+  bool startOver = false;  // what is kept cannot be continued: the next attempt takes the whole body
+
+  // The destination at the first byte: continued after the kept bytes when the server sends the rest,
+  // created anew when it sends the whole body.
+  const auto openDestination = [&] {
+    if (resuming && exchange.status == 206) {
+      if (exchange.partStart != transfer.resumeFrom) {
+        startOver = true;
+        exchange.reason =
+            "the server sent a part that does not start at byte " + std::to_string(transfer.resumeFrom);
+        return false;
+      }
+      file.reset(platform::OpenToContinue(transfer.destination, transfer.resumeFrom));
+      if (!file || !TakeKeptBytes(transfer, result)) {
+        file.reset();
+        result = {};
+        startOver = true;
+        exchange.reason = "cannot continue " + ForLog(transfer.destination);
+        return false;
+      }
+      OVL_LOG("GET " + ForLog(transfer.url) + ": continued from byte " + std::to_string(transfer.resumeFrom));
+    } else {
       file.reset(platform::CreateFreshFile(transfer.destination));
       if (!file) {
         exchange.reason = "cannot create " + ForLog(transfer.destination);
         return false;
       }
-      // The pieces are large: written straight through, never copied into a stdio buffer first.
-      std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    }
+    // The pieces are large: written straight through, never copied into a stdio buffer first.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    return true;
+  };
+  exchange.sink = [&](std::string_view piece) {
+    if (exchange.cancel != nullptr && exchange.cancel->load()) {
+      exchange.reason = "abandoned";
+      return false;
+    }
+    if (!file && !openDestination()) return false;
+    if (piece.size() > bound - std::min(bound, result.bytes)) {
+      result.overListedSize = true;
+      exchange.reason = transfer.listedSize
+                            ? "body larger than the listed " + std::to_string(bound) + " bytes"
+                            : "body without listed size over " + std::to_string(bound) + " bytes";
+      return false;
     }
     if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
       writeFailed = true;
@@ -343,6 +408,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   };
 
   const Outcome outcome = Fetch(transfer.url, transfer.agent, exchange);
+  const bool opened = file != nullptr;
   if (!file && outcome.ok) {  // an empty body
     file.reset(platform::CreateFreshFile(transfer.destination));
     writeFailed = !file;
@@ -355,6 +421,15 @@ TransferResult TransferFile(const FileTransfer& transfer) {
     result.reason = "write error on " + ForLog(transfer.destination);
   } else {
     result.complete = true;
+  }
+  if (!result.complete && !writeFailed && !result.overListedSize) {
+    // What is on disk is a true start of the body: the bytes written, or those kept from before when the
+    // answer brought none (a server that could not be reached, a cut before the first byte).
+    if (opened) {
+      result.resumable = closed ? result.bytes : 0;
+    } else if (resuming && !startOver && outcome.status < 400) {
+      result.resumable = transfer.resumeFrom;
+    }
   }
   if (result.complete) {
     OVL_LOG("GET " + ForLog(transfer.url) + ": status " + std::to_string(outcome.status) + ", " +

@@ -83,6 +83,11 @@ struct FileTransfer {
   std::shared_ptr<const CancelFlag> cancel;  // when set, the transfer stops and writes no more
   std::vector<PieceObserver> pieceObservers;
   ReceivedObserver onReceived;
+  // Bytes at the start of `destination` that an earlier attempt of the same body left (its `resumable`):
+  // only the rest is asked for (an HTTP Range). They are read back once and go through the checksum and the
+  // observers first, so that the result covers the whole body. A server that answers with the whole body
+  // instead is taken from its start.
+  std::uint64_t resumeFrom = 0;
 };
 
 struct TransferResult {
@@ -92,6 +97,9 @@ struct TransferResult {
   std::string reason;       // why it failed, for the log
   // Cut off: the body is longer than listedSize (or kMaxUnlistedFileBytes).
   bool overListedSize = false;
+  // When it failed: the bytes at the start of `destination` that a next attempt may keep (its resumeFrom);
+  // 0 when it must start over.
+  std::uint64_t resumable = 0;
 };
 
 // Streams one file to `destination`, its CRC-32 computed on the way. Failures: not opened, status >= 400, a

@@ -215,6 +215,19 @@ std::FILE* CreateFreshFile(const std::string& path) {
   return file;
 }
 
+std::FILE* OpenToContinue(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 int RemoveStaleReplacementFiles(const std::string& folder) {
   int removed = 0;
   std::error_code error;

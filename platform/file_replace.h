@@ -1,6 +1,7 @@
 // Writing files so that a crash, a full disk or a kill leaves the old content or the new one, never a mix.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -45,6 +46,9 @@ bool RemoveFile(const std::string& path);
 // Creates `path` as a new, empty regular file for writing, whatever stood there before (a file, or a link,
 // which is removed and never followed). Nothing when it cannot be created (a folder stands there...).
 std::FILE* CreateFreshFile(const std::string& path);
+// Opens the regular file `path` (never through a link) to write after its first `size` bytes, when it holds
+// exactly that many: what an interrupted transfer left, to be continued. Nothing otherwise.
+std::FILE* OpenToContinue(const std::string& path, std::uint64_t size);
 
 // Removes the regular files of `folder` that are temporary files of replacements (IsReplacementTempName),
 // left behind by a run that was killed; returns how many. Nothing else of the folder is touched.

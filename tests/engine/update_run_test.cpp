@@ -259,6 +259,20 @@ TEST_F(UpdateRunTest, AFileArrivingAtItsSixthAttemptIsInstalled) {
   EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
 }
 
+// A cut transfer is continued where it stopped, not fetched again from its start.
+TEST_F(UpdateRunTest, AFileCutShortIsContinuedByTheNextAttempt) {
+  server.SetBehaviour("/soft/Ondaleo.exe", {.cutFirst = 1});
+  EXPECT_EQ(Run({.software = true}), RunPhase::Finished);
+  std::vector<std::string> ranges;
+  for (const test::RecordedRequest& request : server.Requests()) {
+    if (request.path != "/soft/Ondaleo.exe") continue;
+    const auto range = request.headers.find("range");
+    ranges.push_back(range == request.headers.end() ? "none" : range->second);
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"none", "bytes=2048-"}));
+  EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+}
+
 TEST_F(UpdateRunTest, CutStalledOrWrongBodiesAreNeverInstalled) {
   const std::vector<test::Behaviour> behaviours = {{.cutShort = true}, {.corrupt = true}, {.stall = true}};
   for (const auto& behaviour : behaviours) {

@@ -215,6 +215,64 @@ TEST(TransferFile, CompletesOnlyWhenTheWholeBodyArrived) {
   }
 }
 
+// A transfer cut short leaves a true start of the body, which the next attempt continues with a Range
+// request; the result (count, CRC-32, observers) covers the whole body either way, whether the server sends
+// the part asked for or, knowing nothing of ranges, the whole body again.
+TEST(TransferFile, ACutTransferIsContinuedWhereItStopped) {
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  TempDir work;
+  const std::string destination = work.Path() + "temp.tmp";
+  const auto attempt = [&](std::uint64_t resumeFrom, std::string& observed) {
+    observed.clear();
+    return TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                         .agent = kAgent,
+                         .destination = destination,
+                         .listedSize = kFile.size(),
+                         .stallLimit = 2s,
+                         .pieceObservers = {[&observed](std::string_view piece) { observed.append(piece); }},
+                         .resumeFrom = resumeFrom});
+  };
+  const auto wholeCrc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(kFile.data()), static_cast<uInt>(kFile.size())));
+  for (const bool serverKnowsRanges : {true, false}) {
+    SCOPED_TRACE(serverKnowsRanges ? "ranges" : "no ranges");
+    server.SetBehaviour("/soft/file.bin", {.cutFirst = 1, .wholeOnly = !serverKnowsRanges});
+    server.ClearRequests();
+    std::string observed;
+    const TransferResult cut = attempt(0, observed);
+    ASSERT_FALSE(cut.complete);
+    ASSERT_EQ(cut.resumable, kFile.size() / 2);
+    EXPECT_EQ(work.Read("temp.tmp"), kFile.substr(0, kFile.size() / 2));
+
+    const TransferResult continued = attempt(cut.resumable, observed);
+    EXPECT_TRUE(continued.complete) << continued.reason;
+    EXPECT_EQ(work.Read("temp.tmp"), kFile);
+    EXPECT_EQ(observed, kFile);
+    EXPECT_EQ(continued.bytes, kFile.size());
+    EXPECT_EQ(continued.crc32, wholeCrc);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].headers.count("range"), 0u);
+    EXPECT_EQ(requests[1].headers.at("range"), "bytes=" + std::to_string(kFile.size() / 2) + "-");
+  }
+  // Kept bytes that are no longer what the cut left (changed in between) are never continued: the attempt
+  // fails without keeping anything, and the next one takes the whole body.
+  server.SetBehaviour("/soft/file.bin", {.cutFirst = 1});
+  std::string observed;
+  const TransferResult cut = attempt(0, observed);
+  ASSERT_EQ(cut.resumable, kFile.size() / 2);
+  work.Write("temp.tmp", kFile.substr(0, kFile.size() / 2) + "x");
+  const TransferResult refused = attempt(cut.resumable, observed);
+  EXPECT_FALSE(refused.complete);
+  EXPECT_EQ(refused.resumable, 0u);
+  const TransferResult whole = attempt(refused.resumable, observed);
+  EXPECT_TRUE(whole.complete) << whole.reason;
+  EXPECT_EQ(work.Read("temp.tmp"), kFile);
+  EXPECT_EQ(observed, kFile);
+}
+
 // A link planted where the download goes is replaced by the download, never written through.
 TEST(TransferFile, NeverWritesThroughALinkAtItsDestination) {
   TempDir root;

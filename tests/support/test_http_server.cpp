@@ -160,7 +160,20 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
         });
     return;
   }
-  if (!behaviour.stall && !behaviour.cutShort) {
+  const bool cut = behaviour.cutShort || count <= behaviour.cutFirst;
+  if (behaviour.wholeOnly && !behaviour.stall && !cut) {
+    // Status 200 set here is kept, and a body without a length is never cut into the part asked for: the
+    // whole body, as a server that knows nothing of ranges answers.
+    response.status = 200;
+    auto body = std::make_shared<std::string>(std::move(*content));
+    response.set_chunked_content_provider(type, [body](std::size_t, httplib::DataSink& sink) {
+      sink.write(body->data(), body->size());
+      sink.done();
+      return true;
+    });
+    return;
+  }
+  if (!behaviour.stall && !cut) {
     response.set_content(std::move(*content), type);
     return;
   }

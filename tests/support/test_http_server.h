@@ -25,6 +25,9 @@ struct Behaviour {
   std::chrono::milliseconds delay{0};  // wait before answering
   bool stall = false;                  // send the headers and part of the body, then nothing
   bool cutShort = false;               // announce the full length, send half, close
+  int cutFirst = 0;                    // the first N requests are cut short; later ones are served, a Range
+                                       // request with the part asked for (counted from SetBehaviour)
+  bool wholeOnly = false;              // the whole body with status 200 whatever Range is asked
   bool corrupt = false;                // send the same length with other bytes
   std::chrono::milliseconds drip{0};   // send the body one byte at a time, this long apart
   std::string body;                    // when not empty, served instead of the file
