@@ -5,7 +5,8 @@
 #   bench/speed.sh              every line but the 100,000-file scan
 #   FULL=1 bench/speed.sh       with it
 #   ROUNDS=9 bench/speed.sh     more rounds (default 5)
-#   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, scan10k, scan100k, huge, idle, memory)
+#   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, signed, scan10k, scan100k, huge,
+#                                          idle, memory)
 #
 # An nginx (Debian's nginx-light, installed here when missing) serves the trees on 127.0.0.1; the trees and
 # software folders go under /var/tmp (a disk, not a tmpfs), removed at the end.
@@ -138,6 +139,27 @@ large_anchor() { curl -s -o "$work/large-curl.bin" "http://127.0.0.1:$port/large
 large_program() { "$updater" --console --yes --dir "$work/large-soft"; }
 large_reset() { rm -f "$work/large-soft/gros.bin" "$work/large-curl.bin" && old_versions >"$work/large-soft/versions.txt"; }
 measure "un fichier de 512 Mio (curl -o + sync)" "≤ 1.11 (débit ≥ 0.9×)" large_anchor large_program large_reset
+fi
+
+# --- the same 512 MiB file, signed: each byte also goes through SHA-256 as it arrives -----------------------
+if wanted signed; then
+  make_case unsigned
+  head -c $((512 << 20)) /dev/urandom >"$work/www/unsigned/soft/gros.bin"
+  publish unsigned
+  make_case signed
+  cp "$work/www/unsigned/soft/gros.bin" "$work/www/signed/soft/"
+  key_line=$("$server_tool" keygen "$work/signing.key" | grep '^Cle0=')
+  "$server_tool" publish "$work/www/signed" --sign "$work/signing.key" >/dev/null
+  crlf "[Cles publiques]" "$key_line" >>"$work/signed-soft/URLs_update.txt"
+  unsigned_run() { "$updater" --console --yes --dir "$work/unsigned-soft"; }
+  signed_run() { "$updater" --console --yes --dir "$work/signed-soft"; }
+  signed_reset() {
+    rm -f "$work/unsigned-soft/gros.bin" "$work/signed-soft/gros.bin"
+    old_versions >"$work/unsigned-soft/versions.txt"
+    old_versions >"$work/signed-soft/versions.txt"
+  }
+  signed_reset
+  measure "512 Mio signés (le même non signé)" "≤ 1.1" unsigned_run signed_run signed_reset
 fi
 
 # --- scans: nothing to fetch ---------------------------------------------------------------------------------

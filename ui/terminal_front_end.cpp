@@ -114,14 +114,19 @@ std::string ProgressLine(int share, const std::string& status, const std::string
   std::string text = status;
   if (!file.empty() && room > status.size() + 1) {
     const std::size_t nameRoom = room - status.size() - 1;
-    if (nameRoom >= std::min(file.size(), kMinNameWidth)) text += " " + ShortenedInTheMiddle(file, nameRoom);
+    if (nameRoom >= std::min(file.size(), kMinNameWidth)) {
+      text += ' ';
+      text += ShortenedInTheMiddle(file, nameRoom);
+    }
   }
   if (text.size() > room) text = room > 0 ? text.substr(0, room - 1) + kEllipsis : std::string();
   if (bar == 0) return text;
 
   const auto filled = static_cast<std::size_t>(static_cast<long long>(bar) *
                                                std::clamp(share, 0, kProgressScale) / kProgressScale);
-  return "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] " + text;
+  std::string line = "[";
+  line.append(filled, '#').append(bar - filled, '.').append("] ").append(text);
+  return line;
 }
 
 }  // namespace
