@@ -129,7 +129,8 @@ TEST_F(SignedRunTest, ATamperedFileIsNeverInstalledAndTheRunFails) {
 
 // A mirror cannot hold a user on an old file by its listing: neither by giving the old file's checksum as the
 // current one nor by leaving the signed file out. The local file is judged by the index: the signed file is
-// installed, or the run fails; it never completes over the old file.
+// installed, or the run fails; it never completes over the old file. Nor can a listing have a local file
+// that is the signed one fetched again.
 TEST_F(SignedRunTest, AListingCannotKeepTheOldFileInPlace) {
   TrustKey("Cle0=" + test::Keygen(keys.Path() + "cle.pem"));
   Publish({"cle.pem"});
@@ -154,13 +155,17 @@ TEST_F(SignedRunTest, AListingCannotKeepTheOldFileInPlace) {
     SCOPED_TRACE(c.what);
     software.Write("versions.txt", kLocalVersions);
     software.Write("Ondaleo.exe", "programme 2.1");
+    software.Write("html/logo/radio1.gif", "GIF89a");
     server.ClearRequests();
     server.SetBehaviour("/soft/listfiles.php", test::Behaviour{.body = c.softwareListing});
+    server.SetBehaviour("/liste_radio/logo/listfiles.php",
+                        test::Behaviour{.body = entry("radio1.gif", "GIF89b")});
 
     const test::ProgramResult run = RunUnattended();
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), c.requests);
     EXPECT_EQ(software.Read("Ondaleo.exe"), c.installed);
+    EXPECT_EQ(server.CountRequests("/liste_radio/logo/radio1.gif"), 0);
     const bool recorded = software.Read("versions.txt").find("Version=2.2") != std::string::npos;
     EXPECT_EQ(recorded, c.status == kExitOk);
   }
