@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/log.h"
 #include "base/paths.h"
@@ -106,6 +107,12 @@ bool MayBeFetched(const std::string& name, Batch batch) {
   return true;
 }
 
+// Whether the local file at `j` has the signed size and SHA-256 (a file the scan could not read has not).
+bool HoldsSignedBytes(const LocalListing& local, int j, const IndexedFile& file) {
+  if (static_cast<std::size_t>(j) >= local.sha256s.size() || !local.sha256s[j]) return false;
+  return local.sha256s[j]->size == file.size && local.sha256s[j]->digest == file.sha256;
+}
+
 DownloadSelection SelectListedDownloads(const LocalListing& local, const net::ServerListing& remote,
                                         Batch batch) {
   const std::unordered_map<std::string, int> firstLocal = FirstLocalByName(local);
@@ -145,16 +152,16 @@ DownloadSelection SelectListedDownloads(const LocalListing& local, const net::Se
 DownloadSelection SelectSignedDownloads(const LocalListing& local, const net::ServerListing& remote,
                                         Batch batch, const SignedIndex& index) {
   const std::string_view folder = TreeFolderOf(batch);
-  std::unordered_map<std::string_view, const IndexedFile*> signedFiles;
+  std::unordered_set<std::string_view> signedNames;
   for (const IndexedFile& file : index.files) {
-    if (file.folder == folder) signedFiles.emplace(file.name, &file);
+    if (file.folder == folder) signedNames.insert(file.name);
   }
   // What the publisher did not sign is no part of the update, whatever its listing says: a path attacker
   // or a mirror could add anything there. Leaving it out keeps the update whole, so the run goes on.
   std::unordered_map<std::string_view, int> listed;
   for (int i = 0; i < remote.Count(); ++i) {
     const std::string& name = remote.names[i];
-    if (signedFiles.contains(name)) {
+    if (signedNames.contains(name)) {
       listed.emplace(name, i);
     } else {
       OVL_LOG("Skipped " + Cp1252ToUtf8(name) + ": not in the signed index, never fetched");
@@ -167,12 +174,7 @@ DownloadSelection SelectSignedDownloads(const LocalListing& local, const net::Se
     if (file.folder != folder || !MayBeFetched(file.name, batch)) continue;
     const std::string shown = Cp1252ToUtf8(file.name);
     const auto found = firstLocal.find(LowerAnsi(file.name));
-    const std::optional<FileSha256>* localSha256 =
-        found != firstLocal.end() && static_cast<std::size_t>(found->second) < local.sha256s.size()
-            ? &local.sha256s[found->second]
-            : nullptr;
-    if (localSha256 && *localSha256 && (*localSha256)->size == file.size &&
-        (*localSha256)->digest == file.sha256) {
+    if (found != firstLocal.end() && HoldsSignedBytes(local, found->second, file)) {
       OVL_LOG("Up to date: " + shown + " (the signed size and SHA-256)");
       continue;
     }
