@@ -26,14 +26,15 @@ unsigned ThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
 }
 
-// Calls work(index, reader) for every index below `count`, the indices shared among the threads as they
-// become free; each thread has its reader. The calling thread is one of them.
-template <typename Work>
+// Calls work(index, tools) for every index below `count`, the indices shared among the threads as they
+// become free; each thread has its own tools (a reader, and whatever else is worth keeping from one file to
+// the next). The calling thread is one of them.
+template <typename Tools = PieceReader, typename Work>
 void ForEachIndex(std::size_t count, unsigned threads, const Work& work) {
   std::atomic<std::size_t> next{0};
   const auto run = [&] {
-    PieceReader reader;
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, reader);
+    Tools tools;
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, tools);
   };
   std::vector<std::jthread> helpers;
   for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
@@ -104,6 +105,33 @@ std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::v
     if (large[i]) crcs[i] = FinishLargeFile(folderFd.Get(), names[i], crcs[i], threads);
   }
   return crcs;
+}
+
+std::vector<FileDigests> FileChecksumsAndSha256s(const std::string& folder,
+                                                 const std::vector<std::string>& names) {
+  std::vector<FileDigests> digests(names.size());
+  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.Get() < 0) return digests;
+  // One hash per thread, started afresh by each Final: a folder of many small files sets none up per file.
+  struct Tools {
+    PieceReader reader;
+    Sha256 hash;
+  };
+  ForEachIndex<Tools>(names.size(), ThreadCount(), [&](std::size_t i, Tools& tools) {
+    std::uint32_t crc = 0;
+    const std::optional<std::uint64_t> bytes = tools.reader.ReadRange(
+        folderFd.Get(), names[i], 0, kToTheEnd, [&](const char* data, std::size_t size) {
+          crc = Crc32(crc, data, size);
+          tools.hash.Update(data, size);
+          return true;
+        });
+    // Called whatever the reading gave: a file read halfway must not leave its bytes in the next one's hash.
+    const std::optional<Sha256Digest> digest = tools.hash.Final();
+    if (!bytes) return;
+    digests[i].crc = crc;
+    if (digest) digests[i].sha256 = FileSha256{*bytes, *digest};
+  });
+  return digests;
 }
 
 }  // namespace ovl

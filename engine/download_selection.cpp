@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/log.h"
 #include "base/paths.h"
@@ -69,42 +70,65 @@ const char* TreeFolderOf(Batch batch) {
   return kSoftwareFolder;
 }
 
-DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
-                                  const std::optional<SignedIndex>& index) {
+namespace {
+
+// Counts a selected file in the batch: its size is added to the totals, bounded whatever a server says.
+void AddSelected(DownloadSelection& selection, const std::string& name, std::uint64_t size,
+                 std::uint32_t checksum) {
+  selection.totalKo =
+      std::min(selection.totalKo + static_cast<std::int64_t>(std::min<std::uint64_t>(size / 1000, kSumBound)),
+               kSumBound);
+  selection.totalBytes = std::min(
+      selection.totalBytes + static_cast<std::int64_t>(std::min<std::uint64_t>(size, kSumBound)), kSumBound);
+  selection.downloadList.push_back(name);
+  selection.sizes.push_back(size);
+  selection.checksums.push_back(checksum);
+  ++selection.fileCount;
+}
+
+std::unordered_map<std::string, int> FirstLocalByName(const LocalListing& local) {
   std::unordered_map<std::string, int> firstLocal;
   firstLocal.reserve(local.names.size());
   for (int j = 0; j < local.Count(); ++j) firstLocal.emplace(local.names[j], j);
+  return firstLocal;
+}
 
+// Whether a name may be taken from a server into the batch's folder; logs why not.
+bool MayBeFetched(const std::string& name, Batch batch) {
+  if (!IsSafeListedName(name)) {
+    OVL_LOG("Skipped unsafe name \"" + Cp1252ToUtf8(name) + "\"");
+    return false;
+  }
+  if (IsOwnedFileName(name, batch)) {
+    OVL_LOG("Skipped " + Cp1252ToUtf8(name) +
+            ": a file of the update manager's own, never taken from a server");
+    return false;
+  }
+  return true;
+}
+
+// Whether the local file at `j` has the signed size and SHA-256 (a file the scan could not read has not).
+bool HoldsSignedBytes(const LocalListing& local, int j, const IndexedFile& file) {
+  if (static_cast<std::size_t>(j) >= local.sha256s.size() || !local.sha256s[j]) return false;
+  return local.sha256s[j]->size == file.size && local.sha256s[j]->digest == file.sha256;
+}
+
+DownloadSelection SelectListedDownloads(const LocalListing& local, const net::ServerListing& remote,
+                                        Batch batch) {
+  const std::unordered_map<std::string, int> firstLocal = FirstLocalByName(local);
   DownloadSelection selection;
-  std::int64_t totalKo = 0;
-  std::int64_t totalBytes = 0;
   for (int i = 0; i < remote.Count(); ++i) {
     const std::string& name = remote.names[i];
+    if (!MayBeFetched(name, batch)) continue;
     const std::string shown = Cp1252ToUtf8(name);
-    if (!IsSafeListedName(name)) {
-      OVL_LOG("Skipped unsafe listed name \"" + shown + "\"");
-      continue;
-    }
-    if (IsOwnedFileName(name, batch)) {
-      OVL_LOG("Skipped " + shown + ": a file of the update manager's own, never taken from a server");
-      continue;
-    }
-    // What the publisher did not sign is no part of the update, whatever its listing says: a path attacker
-    // or a mirror could add anything there. Leaving it out keeps the update whole, so the run goes on.
-    const IndexedFile* indexed = index ? index->Find(TreeFolderOf(batch), name) : nullptr;
-    if (index && indexed == nullptr) {
-      OVL_LOG("Skipped " + shown + ": not in the signed index, never fetched");
-      continue;
-    }
-    const std::string lowered = LowerAnsi(name);
     const std::string& remoteChecksum = FieldAt(remote.checksums, i);
-    const auto found = firstLocal.find(lowered);
+    const auto found = firstLocal.find(LowerAnsi(name));
     if (found != firstLocal.end() && local.checksums[found->second] == remoteChecksum) {
       OVL_LOG("Up to date: " + shown + " (checksum " + Cp1252ToUtf8(remoteChecksum) + ")");
       continue;
     }
     const std::string& sizeText = FieldAt(remote.sizes, i);
-    const std::optional<std::uint64_t> size = indexed ? indexed->size : ListedSize(sizeText);
+    const std::optional<std::uint64_t> size = ListedSize(sizeText);
     const std::optional<std::uint32_t> checksum = ListedChecksum(remoteChecksum);
     if (!size || !checksum) {
       OVL_LOG("Cannot verify " + shown + ": listed size \"" + Cp1252ToUtf8(sizeText) + "\", checksum \"" +
@@ -112,15 +136,7 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
       selection.unverifiable.push_back(name);
       continue;
     }
-    totalKo = std::min(totalKo + static_cast<std::int64_t>(std::min<std::uint64_t>(*size / 1000, kSumBound)),
-                       kSumBound);
-    totalBytes = std::min(totalBytes + static_cast<std::int64_t>(std::min<std::uint64_t>(*size, kSumBound)),
-                          kSumBound);
-    selection.downloadList.push_back(name);
-    selection.sizes.push_back(*size);
-    selection.checksums.push_back(*checksum);
-    if (indexed) selection.sha256s.push_back(indexed->sha256);
-    ++selection.fileCount;
+    AddSelected(selection, name, *size, *checksum);
     if (found == firstLocal.end()) {
       OVL_LOG("Selected " + shown + ": no local file");
     } else {
@@ -128,9 +144,59 @@ DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerLi
               ", server checksum " + Cp1252ToUtf8(remoteChecksum));
     }
   }
-  selection.totalKo = totalKo;
-  selection.totalBytes = totalBytes;
   return selection;
+}
+
+// The listing cannot keep a signed file from the batch, nor vouch for a local one: a mirror would otherwise
+// hold a user on an old file by listing that file's checksum, or by leaving the entry out.
+DownloadSelection SelectSignedDownloads(const LocalListing& local, const net::ServerListing& remote,
+                                        Batch batch, const SignedIndex& index) {
+  const std::string_view folder = TreeFolderOf(batch);
+  std::unordered_set<std::string_view> signedNames;
+  for (const IndexedFile& file : index.files) {
+    if (file.folder == folder) signedNames.insert(file.name);
+  }
+  // What the publisher did not sign is no part of the update, whatever its listing says: a path attacker
+  // or a mirror could add anything there. Leaving it out keeps the update whole, so the run goes on.
+  std::unordered_map<std::string_view, int> listed;
+  for (int i = 0; i < remote.Count(); ++i) {
+    const std::string& name = remote.names[i];
+    if (signedNames.contains(name)) {
+      listed.emplace(name, i);
+    } else {
+      OVL_LOG("Skipped " + Cp1252ToUtf8(name) + ": not in the signed index, never fetched");
+    }
+  }
+
+  const std::unordered_map<std::string, int> firstLocal = FirstLocalByName(local);
+  DownloadSelection selection;
+  for (const IndexedFile& file : index.files) {
+    if (file.folder != folder || !MayBeFetched(file.name, batch)) continue;
+    const std::string shown = Cp1252ToUtf8(file.name);
+    const auto found = firstLocal.find(LowerAnsi(file.name));
+    if (found != firstLocal.end() && HoldsSignedBytes(local, found->second, file)) {
+      OVL_LOG("Up to date: " + shown + " (the signed size and SHA-256)");
+      continue;
+    }
+    const auto entry = listed.find(file.name);
+    const std::optional<std::uint32_t> checksum =
+        entry == listed.end() ? std::nullopt : ListedChecksum(FieldAt(remote.checksums, entry->second));
+    AddSelected(selection, file.name, file.size, checksum.value_or(0));
+    selection.sha256s.push_back(file.sha256);
+    selection.checksumListed.push_back(checksum.has_value());
+    OVL_LOG("Selected " + shown +
+            (found == firstLocal.end() ? ": no local file" : ": the local file is not the signed one") +
+            (checksum ? "" : " (no usable listed checksum: its SHA-256 alone checks it)"));
+  }
+  return selection;
+}
+
+}  // namespace
+
+DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
+                                  const std::optional<SignedIndex>& index) {
+  return index ? SelectSignedDownloads(local, remote, batch, *index)
+               : SelectListedDownloads(local, remote, batch);
 }
 
 }  // namespace ovl

@@ -17,12 +17,16 @@
 namespace ovl {
 
 struct DownloadSelection {
-  std::vector<std::string> downloadList;  // names as the server writes them, in listing order
+  // Names as the server writes them, in listing order; with a signed index, as the index writes them, in its
+  // order.
+  std::vector<std::string> downloadList;
   // The size of each, in the same order: the signed index's when there is one, otherwise the listed one.
   std::vector<std::uint64_t> sizes;
-  std::vector<std::uint32_t> checksums;  // the listed checksum of each, in the same order
-  // With a signed index, the SHA-256 it gives each file, in the same order; empty without one.
+  std::vector<std::uint32_t> checksums;  // the listed checksum of each, in the same order (0 when none)
+  // With a signed index, the SHA-256 it gives each file, and whether the listing gave each a usable
+  // checksum, in the same order; both empty without one (every checksum is then a listed one).
   std::vector<Sha256Digest> sha256s;
+  std::vector<bool> checksumListed;
   int fileCount = 0;
   std::int64_t totalKo = 0;     // sum of (size / 1000)
   std::int64_t totalBytes = 0;  // sum of the sizes (bounded far below overflow)
@@ -46,12 +50,17 @@ bool IsOwnedFileName(std::string_view name, Batch batch);
 // The folder of the update tree a batch is fetched from ("liste_radio/", "liste_radio/logo/", "soft/").
 const char* TreeFolderOf(Batch batch);
 
-// Selects, in listing order, every safe entry that the updater does not own in `batch` and that has no local
-// file of that name (the first equal name wins) or a different checksum text. Linear in the two listings.
-// Unsafe and owned names are skipped with a line on the log; selected entries without a usable size or
-// checksum go to `unverifiable` instead of the download list. With a signed `index`, an entry it does not
-// name (batch folder and exact name) is skipped with a line on the log as well, and a selected entry takes
-// the index's size and SHA-256 (its listed size is then not needed).
+// Without a signed index, selects, in listing order, every safe entry that the updater does not own in
+// `batch` and that has no local file of that name (the first equal name wins) or a different checksum text.
+// Linear in the two listings. Unsafe and owned names are skipped with a line on the log; selected entries
+// without a usable size or checksum go to `unverifiable` instead of the download list.
+//
+// With a signed `index`, the batch's files are the index's files of the batch's folder, in its order, and
+// the listing has no say over which: a file is up to date when the local file of that name (without regard
+// to case) has the index's size and SHA-256 (`local` scanned with them), and selected otherwise, whether the
+// listing lists it or not, with the index's size and SHA-256. A listing entry the index does not name (batch
+// folder and exact name) is skipped with a line on the log; one it names only lends its checksum, when
+// usable, to the transfer's check. Unsafe and owned names are refused even when the index names them.
 DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
                                   const std::optional<SignedIndex>& index = std::nullopt);
 

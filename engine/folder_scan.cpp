@@ -8,12 +8,19 @@
 
 namespace ovl {
 
-LocalListing ScanLocalFolder(const std::string& folder) {
+LocalListing ScanLocalFolder(const std::string& folder, bool withSha256) {
   LocalListing listing;
   listing.diskNames = platform::ListRegularFiles(folder);
   for (const std::string& name : listing.diskNames) listing.names.push_back(LowerAnsi(name));
-  for (const std::uint32_t crc : FileChecksums(folder, listing.diskNames))
-    listing.checksums.push_back(ChecksumText(crc));
+  if (withSha256) {
+    for (FileDigests& file : FileChecksumsAndSha256s(folder, listing.diskNames)) {
+      listing.checksums.push_back(ChecksumText(file.crc));
+      listing.sha256s.push_back(std::move(file.sha256));
+    }
+  } else {
+    for (const std::uint32_t crc : FileChecksums(folder, listing.diskNames))
+      listing.checksums.push_back(ChecksumText(crc));
+  }
   OVL_LOG("Scanned " + Cp1252ToUtf8(folder) + ": " + std::to_string(listing.Count()) + " files");
   return listing;
 }

@@ -200,7 +200,8 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
       return net::ListServerDirectory(remoteFolder, inputs_.access.agent,
                                       inputs_.access.timing.AttemptLimit(kListingSeconds));
     });
-    local = ScanLocalFolder(localFolder);
+    // With a signed index the local files are judged by it: their SHA-256 comes from the same read.
+    local = ScanLocalFolder(localFolder, inputs_.offer.index.has_value());
     listing = asked.get();
   });
   if (!listing) {
@@ -325,8 +326,11 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
   }
   // First the index: a tampered body is said as such even when its listing carries its checksum.
   if (currentSha256_ && !MatchesSignedIndex(result, reason)) return false;
-  // Computed on the bytes as they were written to the temporary download.
-  if (result.crc32 != currentChecksum_) {
+  // Computed on the bytes as they were written to the temporary download. A signed file the listing gives
+  // no checksum for has just been checked by its SHA-256 alone.
+  const auto index = static_cast<std::size_t>(fileIndex_);
+  const bool checksumListed = index >= downloads_.checksumListed.size() || downloads_.checksumListed[index];
+  if (checksumListed && result.crc32 != currentChecksum_) {
     reason = "checksum " + ChecksumText(result.crc32) + " instead of " + ChecksumText(currentChecksum_);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "base/crc32.h"
 #include "base/sha256.h"
 #include "tests/support/server_program.h"
 #include "tests/support/temp_dir.h"
@@ -124,6 +125,50 @@ TEST_F(SignedRunTest, ATamperedFileIsNeverInstalledAndTheRunFails) {
                          Sha256Hex(*Sha256Of("programme 2.2"))),
             std::string::npos)
       << run.err;
+}
+
+// A mirror cannot hold a user on an old file by its listing: neither by giving the old file's checksum as the
+// current one nor by leaving the signed file out. The local file is judged by the index: the signed file is
+// installed, or the run fails; it never completes over the old file. Nor can a listing have a local file
+// that is the signed one fetched again.
+TEST_F(SignedRunTest, AListingCannotKeepTheOldFileInPlace) {
+  TrustKey("Cle0=" + test::Keygen(keys.Path() + "cle.pem"));
+  Publish({"cle.pem"});
+  const auto entry = [](const std::string& name, const std::string& bytes) {
+    return "<li>" + name + " | " + std::to_string(bytes.size()) + " || " +
+           ChecksumText(Crc32(0, bytes.data(), bytes.size())) + "</li>\n";
+  };
+  const std::string manager = entry("OVLUpdate.exe", "gestionnaire 2.2");
+  const struct {
+    const char* what;
+    std::string softwareListing;
+    int status;
+    int requests;  // of /soft/Ondaleo.exe
+    std::string installed;
+  } cases[] = {
+      // The signed bytes arrive but do not have the checksum the listing claims: every attempt fails.
+      {"the old file's checksum listed", manager + entry("Ondaleo.exe", "programme 2.1"), kExitRunFailed, 6,
+       "programme 2.1"},
+      {"the signed file left out of the listing", manager, kExitOk, 1, "programme 2.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    software.Write("versions.txt", kLocalVersions);
+    software.Write("Ondaleo.exe", "programme 2.1");
+    software.Write("html/logo/radio1.gif", "GIF89a");
+    server.ClearRequests();
+    server.SetBehaviour("/soft/listfiles.php", test::Behaviour{.body = c.softwareListing});
+    server.SetBehaviour("/liste_radio/logo/listfiles.php",
+                        test::Behaviour{.body = entry("radio1.gif", "GIF89b")});
+
+    const test::ProgramResult run = RunUnattended();
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(server.CountRequests("/soft/Ondaleo.exe"), c.requests);
+    EXPECT_EQ(software.Read("Ondaleo.exe"), c.installed);
+    EXPECT_EQ(server.CountRequests("/liste_radio/logo/radio1.gif"), 0);
+    const bool recorded = software.Read("versions.txt").find("Version=2.2") != std::string::npos;
+    EXPECT_EQ(recorded, c.status == kExitOk);
+  }
 }
 
 }  // namespace

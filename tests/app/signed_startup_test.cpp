@@ -11,7 +11,7 @@
 #include "records/publication_record.h"
 #include "records/server_list.h"
 #include "records/signed_index.h"
-#include "tests/support/run_program.h"
+#include "tests/support/server_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
@@ -24,19 +24,6 @@ const std::string kManifest =
     "[Version Soft]\r\nVersion=2.2\r\nDate=25/03/10\r\nComment=Logiciel\r\n"
     "[Version Liste Radio]\r\nVersion=45\r\nDate=01/02/10\r\nComment=Radios\r\n";
 
-test::ProgramResult Server(const std::vector<std::string>& args) {
-  return test::RunProgram(test::BuiltProgram("ovlupdate-server"), args);
-}
-
-// A new secret key in `path`; the public key `keygen` prints, in base64.
-std::string Keygen(const std::string& path) {
-  const test::ProgramResult run = Server({"keygen", path});
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::string key = run.out.substr(run.out.find('=') + 1);
-  while (!key.empty() && key.back() == '\n') key.pop_back();
-  return key;
-}
-
 // An update tree in `dir`, published (and signed when `secret` is given); its root folder.
 std::string PublishTree(const test::TempDir& dir, const std::string& secret) {
   dir.Write("versions.txt", kManifest);
@@ -45,7 +32,7 @@ std::string PublishTree(const test::TempDir& dir, const std::string& secret) {
   dir.Write("liste_radio/logo/radio1.gif", "GIF89a");
   std::vector<std::string> args = {"publish", dir.Path()};
   if (!secret.empty()) args.insert(args.end(), {"--sign", secret, "--expires", "30"});
-  const test::ProgramResult run = Server(args);
+  const test::ProgramResult run = test::RunServerProgram(args);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   return dir.Path();
 }
@@ -82,7 +69,7 @@ class SignedStartupTest : public ::testing::Test {
     unsetenv("DISPLAY");
     options.timing.second = std::chrono::milliseconds(100);
     options.timing.attemptExtra = std::chrono::milliseconds(300);
-    publicKey = Keygen(keys.Path() + "cle.pem");
+    publicKey = test::Keygen(keys.Path() + "cle.pem");
     PublishTree(goodTree, keys.Path() + "cle.pem");
   }
   void TearDown() override { fs::current_path(previous_); }
@@ -120,7 +107,7 @@ class SignedStartupTest : public ::testing::Test {
 TEST_F(SignedStartupTest, MirrorsWithoutAnAcceptableIndexAreSkippedAndTheSignedTreeIsUsed) {
   test::TempDir unsignedTree, otherKeyTree;
   PublishTree(unsignedTree, "");
-  Keygen(keys.Path() + "autre.pem");
+  test::Keygen(keys.Path() + "autre.pem");
   PublishTree(otherKeyTree, keys.Path() + "autre.pem");
   test::TestHttpServer unsignedMirror{unsignedTree.Path()}, otherKeyMirror{otherKeyTree.Path()};
   ListServers({unsignedMirror.BaseUrl(), otherKeyMirror.BaseUrl(), good.BaseUrl()},
@@ -173,7 +160,7 @@ TEST_F(SignedStartupTest, WithoutAKeyNothingOfSigningIsAskedReadOrWritten) {
 // reason the user can act on.
 TEST_F(SignedStartupTest, TheTerminalSaysWhyNoServerWasAccepted) {
   test::TempDir otherKeyTree;
-  Keygen(keys.Path() + "autre.pem");
+  test::Keygen(keys.Path() + "autre.pem");
   PublishTree(otherKeyTree, keys.Path() + "autre.pem");
   test::TestHttpServer otherKeyMirror{otherKeyTree.Path()};
   ListServers({otherKeyMirror.BaseUrl()}, "[Cles publiques]\r\nCle0=" + publicKey + "\r\n");

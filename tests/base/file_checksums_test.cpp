@@ -49,6 +49,22 @@ TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
   }
   EXPECT_EQ(FileChecksums(dir.Path(), names), expected);
   EXPECT_EQ(FileChecksums(dir.Path() + "nowhere/", names), std::vector<std::uint32_t>(names.size(), 0));
+
+  // With the SHA-256 beside it, from the same read: the same checksums, and each file's size and digest.
+  const std::vector<FileDigests> digests = FileChecksumsAndSha256s(dir.Path(), names);
+  ASSERT_EQ(digests.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(digests[i].crc, expected[i]);
+    ASSERT_EQ(digests[i].sha256.has_value(), files[i].content.has_value());
+    if (!files[i].content) continue;
+    EXPECT_EQ(digests[i].sha256->size, files[i].content->size());
+    EXPECT_EQ(digests[i].sha256->digest, *Sha256Of(*files[i].content));
+  }
+  for (const FileDigests& missing : FileChecksumsAndSha256s(dir.Path() + "nowhere/", names)) {
+    EXPECT_EQ(missing.crc, 0u);
+    EXPECT_FALSE(missing.sha256);
+  }
 }
 
 }  // namespace

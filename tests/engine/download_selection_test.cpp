@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
 #include "base/log.h"
+#include "base/text_utils.h"
 
 namespace ovl {
 namespace {
@@ -180,46 +184,115 @@ TEST(DownloadSelectionTest, UnsafeNamesAreSkippedWithALogLine) {
   EXPECT_EQ(unsafeLines, 2);
 }
 
-// With a signed index, only what it names in the batch's folder, by exact name, is fetched, with its size and
-// SHA-256; what it does not name is skipped (logged), never failing the batch.
-TEST(DownloadSelectionTest, WithASignedIndexOnlyItsFilesAreSelected) {
-  const auto file = [](const char* folder, const char* name, std::uint64_t size, unsigned char mark) {
-    IndexedFile indexed{folder, name, size, {}};
-    indexed.sha256.fill(mark);
-    return indexed;
-  };
+std::string CrcText(std::string_view bytes) {
+  return ChecksumText(Crc32(0, bytes.data(), bytes.size()));
+}
+
+// A local folder scanned with the SHA-256: each file's bytes, or nothing for one that cannot be read.
+LocalListing SignedScan(const std::vector<std::pair<std::string, std::optional<std::string>>>& files) {
+  LocalListing listing;
+  for (const auto& [name, bytes] : files) {
+    listing.names.push_back(LowerAnsi(name));
+    listing.diskNames.push_back(name);
+    listing.checksums.push_back(bytes ? CrcText(*bytes) : "0");
+    listing.sha256s.push_back(bytes ? std::optional<FileSha256>(FileSha256{bytes->size(), *Sha256Of(*bytes)})
+                                    : std::nullopt);
+  }
+  return listing;
+}
+
+// With a signed index the index decides what the batch is and whether a local file is current: a listing can
+// neither keep a signed file back (by listing the old file's checksum, or by leaving it out) nor add one.
+TEST(DownloadSelectionTest, WithASignedIndexItsFilesAreJudgedByTheirSha256) {
+  const std::string signedExe = "programme 2.2";
+  const std::string oldExe = "programme 2.1";
+  const std::string readme = "lisez-moi";
   SignedIndex index;
-  index.files = {file("soft/", "Ondaleo.exe", 4096, 1), file("soft/", "lisezmoi.txt", 16, 2),
-                 file("liste_radio/", "pirate.exe", 10, 3), file("soft/", "vieux.htm", 5, 4)};
+  const auto add = [&index](const char* folder, const char* name, std::string_view bytes) {
+    index.files.push_back({folder, name, bytes.size(), *Sha256Of(bytes)});
+  };
+  add("soft/", "Ondaleo.exe", signedExe);
+  add("soft/", "lisez.txt", readme);
+  add("soft/", "versions.txt", "owned");  // the update manager's own: refused even signed
+  add("soft/", "..", "unsafe");
+  add("liste_radio/", "pirate.exe", "another folder's");
+  const Entry listedExe{"Ondaleo.exe", "13", CrcText(signedExe)};
+  const Entry listedReadme{"lisez.txt", "9", CrcText(readme)};
+
+  const struct {
+    const char* what;
+    LocalListing local;
+    net::ServerListing remote;
+    Names selected;
+    std::vector<bool> checksumListed;
+  } cases[] = {
+      {"the old bytes, the listing claiming the old checksum current",
+       SignedScan({{"Ondaleo.exe", oldExe}, {"lisez.txt", readme}}),
+       Remote({{"Ondaleo.exe", "13", CrcText(oldExe)}, listedReadme}),
+       {"Ondaleo.exe"},
+       {true}},
+      {"signed files the listing leaves out are fetched, checked by their SHA-256 alone",
+       SignedScan({{"Ondaleo.exe", oldExe}}),
+       Remote({}),
+       {"Ondaleo.exe", "lisez.txt"},
+       {false, false}},
+      {"the signed bytes, under any case, whatever checksum the listing claims",
+       SignedScan({{"ONDALEO.EXE", signedExe}, {"lisez.txt", readme}}),
+       Remote({{"Ondaleo.exe", "13", "1234"}, listedReadme}),
+       {},
+       {}},
+      {"a local file that cannot be read, one of another size",
+       SignedScan({{"Ondaleo.exe", std::nullopt}, {"lisez.txt", readme + " "}}),
+       Remote({listedExe, listedReadme}),
+       {"Ondaleo.exe", "lisez.txt"},
+       {true, true}},
+      {"listing-only entries and unusable listed checksums",
+       SignedScan({}),
+       Remote({{"pirate.exe", "10", "1"},
+               {"LISEZ.TXT", "9", "2"},
+               {"versions.txt", "5", "3"},
+               {"lisez.txt", "beaucoup", "zz"},
+               {"Ondaleo.exe", "1", CrcText(signedExe)}}),
+       {"Ondaleo.exe", "lisez.txt"},
+       {true, false}},
+  };
+  for (const auto& c : cases) {
+    const DownloadSelection selection = SelectDownloads(c.local, c.remote, Batch::Software, index);
+    EXPECT_EQ(selection.downloadList, c.selected) << c.what;
+    EXPECT_EQ(selection.checksumListed, c.checksumListed) << c.what;
+    EXPECT_TRUE(selection.unverifiable.empty()) << c.what;
+    std::vector<std::uint64_t> sizes;
+    std::vector<Sha256Digest> sha256s;
+    for (const std::string& name : c.selected) {
+      sizes.push_back(index.Find("soft/", name)->size);
+      sha256s.push_back(index.Find("soft/", name)->sha256);
+    }
+    EXPECT_EQ(selection.sizes, sizes) << c.what;
+    EXPECT_EQ(selection.sha256s, sha256s) << c.what;
+  }
+}
+
+// What the index does not name is skipped with a line on the log, never failing the batch; without an index
+// nothing changes: the listing decides, and no SHA-256 is asked for.
+TEST(DownloadSelectionTest, ListingEntriesTheIndexDoesNotNameAreLoggedAndLeft) {
+  SignedIndex index;
+  index.files.push_back({"soft/", "Ondaleo.exe", 4, *Sha256Of("2.2!")});
   std::vector<std::string> lines;
   log::SetSink([&lines](const std::string& line) { lines.push_back(line); });
   log::SetEnabled(true);
-  const DownloadSelection selection =
-      SelectDownloads(Local({{"vieux.htm", "5"}}),
-                      Remote({{"pirate.exe", "10", "1"},         // named for another folder only
-                              {"LISEZMOI.TXT", "16", "2"},       // the name differs in case
-                              {"Ondaleo.exe", "beaucoup", "3"},  // the index gives the size
-                              {"absent.dat", "1", "zz"},         // unverifiable, but never fetched anyway
-                              {"vieux.htm", "5", "5"},           // up to date
-                              {"lisezmoi.txt", "99", "4"}}),     // the index's size wins
-                      Batch::Software, index);
+  const net::ServerListing remote = Remote({{"pirate.exe", "10", "1"}, {"Ondaleo.exe", "4", "2"}});
+  const DownloadSelection selection = SelectDownloads(SignedScan({}), remote, Batch::Software, index);
   log::SetEnabled(false);
   log::SetSink({});
 
-  EXPECT_EQ(selection.downloadList, (Names{"Ondaleo.exe", "lisezmoi.txt"}));
-  EXPECT_EQ(selection.sizes, (std::vector<std::uint64_t>{4096, 16}));
-  EXPECT_EQ(selection.sha256s, (std::vector<Sha256Digest>{index.files[0].sha256, index.files[1].sha256}));
-  EXPECT_TRUE(selection.unverifiable.empty());
-  EXPECT_EQ(selection.totalBytes, 4096 + 16);
-  int skipped = 0;
-  for (const std::string& line : lines) skipped += line.find("not in the signed index") != std::string::npos;
-  EXPECT_EQ(skipped, 3);
-
-  // Without an index nothing changes: the listing decides, and no SHA-256 is asked for.
-  const DownloadSelection unsignedSelection =
-      SelectDownloads(Local({}), Remote({{"pirate.exe", "10", "1"}}), Batch::Software);
-  EXPECT_EQ(unsignedSelection.downloadList, Names{"pirate.exe"});
+  EXPECT_EQ(selection.downloadList, Names{"Ondaleo.exe"});
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "Skipped pirate.exe: not in the signed index, never fetched"),
+      1);
+  const DownloadSelection unsignedSelection = SelectDownloads(Local({}), remote, Batch::Software);
+  EXPECT_EQ(unsignedSelection.downloadList, (Names{"pirate.exe", "Ondaleo.exe"}));
   EXPECT_TRUE(unsignedSelection.sha256s.empty());
+  EXPECT_TRUE(unsignedSelection.checksumListed.empty());
 }
 
 }  // namespace

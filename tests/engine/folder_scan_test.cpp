@@ -28,7 +28,19 @@ TEST(FolderScanTest, RegularFilesInNameOrderWithBothSpellings) {
   EXPECT_EQ(listing.names, (Names{"b.txt", "a.gif", "link.txt", "\xE9t\xE9.htm"}));
   EXPECT_EQ(listing.checksums, (Names{"cbf43926", "6b9df6f", "cbf43926", "0"}));
   EXPECT_EQ(listing.Count(), 4);
+  EXPECT_TRUE(listing.sha256s.empty());
   EXPECT_EQ(std::filesystem::current_path(), before);
+
+  // Asked for, each file's size and SHA-256 come with the same checksums.
+  const LocalListing hashed = ScanLocalFolder(dir.Path(), true);
+  EXPECT_EQ(hashed.checksums, listing.checksums);
+  const std::vector<std::string> contents = {"123456789", "c", "123456789", ""};
+  ASSERT_EQ(hashed.sha256s.size(), contents.size());
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    ASSERT_TRUE(hashed.sha256s[i]) << i;
+    EXPECT_EQ(hashed.sha256s[i]->size, contents[i].size()) << i;
+    EXPECT_EQ(hashed.sha256s[i]->digest, *Sha256Of(contents[i])) << i;
+  }
 }
 
 TEST(FolderScanTest, MissingFolderGivesEmptyListing) {

@@ -15,7 +15,7 @@
 #include "server/tree_verify.h"
 #include "tests/server/background_server.h"
 #include "tests/server/sample_tree.h"
-#include "tests/support/run_program.h"
+#include "tests/support/server_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovl::test {
@@ -26,20 +26,6 @@ namespace fs = std::filesystem;
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-ProgramResult Server(const std::vector<std::string>& args) {
-  return RunProgram(BuiltProgram("ovlupdate-server"), args);
-}
-
-// Runs keygen; the public key it printed, in base64.
-std::string Keygen(const std::string& path) {
-  const ProgramResult run = Server({"keygen", path});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(run.out.starts_with("Cle0=")) << run.out;
-  std::string key = run.out.substr(std::string("Cle0=").size());
-  while (!key.empty() && key.back() == '\n') key.pop_back();
-  return key;
 }
 
 struct SignedTree {
@@ -53,7 +39,8 @@ void PublishSigned(SignedTree& tree) {
   tree.root = WriteSampleTree(tree.dir);
   tree.secret = tree.dir.Path() + "cle.pem";
   tree.key = Keygen(tree.secret);
-  const ProgramResult run = Server({"publish", tree.root, "--sign", tree.secret, "--expires", "30"});
+  const ProgramResult run =
+      RunServerProgram({"publish", tree.root, "--sign", tree.secret, "--expires", "30"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("index_signe.txt : publication "), std::string::npos) << run.out;
 }
@@ -71,7 +58,7 @@ TEST(Signing, KeygenWritesAPrivateFileAndNeverReplacesOne) {
   EXPECT_TRUE(dir.Read("cle.pem").starts_with("-----BEGIN PRIVATE KEY-----\n"));
 
   const std::string before = dir.Read("cle.pem");
-  const ProgramResult again = Server({"keygen", path});
+  const ProgramResult again = RunServerProgram({"keygen", path});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.out, "");
   EXPECT_NE(again.err.find("existe déjà"), std::string::npos) << again.err;
@@ -79,14 +66,14 @@ TEST(Signing, KeygenWritesAPrivateFileAndNeverReplacesOne) {
 
   // Not through a link either, even one that leads nowhere yet.
   fs::create_symlink(dir.Path() + "ailleurs.pem", dir.Path() + "lien.pem");
-  EXPECT_EQ(Server({"keygen", dir.Path() + "lien.pem"}).status, 1);
+  EXPECT_EQ(RunServerProgram({"keygen", dir.Path() + "lien.pem"}).status, 1);
   EXPECT_FALSE(dir.Exists("ailleurs.pem"));
 }
 
 TEST(Signing, PublishedTreeVerifiesAndItsPublicationNumberGrows) {
   SignedTree tree;
   PublishSigned(tree);
-  const ProgramResult verify = Server({"verify", tree.root, "--key", tree.key});
+  const ProgramResult verify = RunServerProgram({"verify", tree.root, "--key", tree.key});
   EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
   EXPECT_NE(verify.out.find("Arborescence conforme"), std::string::npos) << verify.out;
 
@@ -102,7 +89,7 @@ TEST(Signing, PublishedTreeVerifiesAndItsPublicationNumberGrows) {
   EXPECT_NEAR(static_cast<double>(*first.index->expires - Now()), 30.0 * 86400, 120);
 
   // Published again at once, and after a clock set back: the number still grows.
-  ASSERT_EQ(Server({"publish", tree.root, "--sign", tree.secret}).status, 0);
+  ASSERT_EQ(RunServerProgram({"publish", tree.root, "--sign", tree.secret}).status, 0);
   const IndexReading second = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
   ASSERT_TRUE(second.index);
   EXPECT_GT(second.index->publication, first.index->publication);
@@ -117,7 +104,7 @@ TEST(Signing, PublishedTreeVerifiesAndItsPublicationNumberGrows) {
   // A previous index whose number cannot be read stops the publication: guessing could go backwards.
   const std::string damaged = "format 1\npublication 9x\n";
   tree.dir.Write("root/index_signe.txt", damaged);
-  const ProgramResult refused = Server({"publish", tree.root, "--sign", tree.secret});
+  const ProgramResult refused = RunServerProgram({"publish", tree.root, "--sign", tree.secret});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("index_signe.txt précédent illisible (ligne 2"), std::string::npos)
       << refused.err;
@@ -151,8 +138,8 @@ TEST(Signing, VerifyFailsOnEveryDifferenceFromTheSignedIndex) {
       {"the index re-signed by another key",
        [](const SignedTree& t) {
          const std::string other = t.dir.Path() + "autre.pem";
-         ASSERT_EQ(Server({"keygen", other}).status, 0);
-         ASSERT_EQ(Server({"publish", t.root, "--sign", other}).status, 0);
+         ASSERT_EQ(RunServerProgram({"keygen", other}).status, 0);
+         ASSERT_EQ(RunServerProgram({"publish", t.root, "--sign", other}).status, 0);
        },
        "aucune signature valide par une clé de confiance"},
   };
@@ -161,7 +148,7 @@ TEST(Signing, VerifyFailsOnEveryDifferenceFromTheSignedIndex) {
     SignedTree tree;
     PublishSigned(tree);
     c.change(tree);
-    const ProgramResult verify = Server({"verify", tree.root, "--key", tree.key});
+    const ProgramResult verify = RunServerProgram({"verify", tree.root, "--key", tree.key});
     EXPECT_EQ(verify.status, 1) << verify.out;
     EXPECT_NE(verify.err.find(c.reported), std::string::npos) << verify.err;
     EXPECT_NE(verify.err.find("Arborescence non conforme"), std::string::npos) << verify.err;
@@ -189,17 +176,17 @@ TEST(Signing, TwoSignaturesOneTrustedKeySuffices) {
   const std::string oldKey = Keygen(dir.Path() + "ancienne.pem");
   const std::string newKey = Keygen(dir.Path() + "nouvelle.pem");
   const std::string otherKey = Keygen(dir.Path() + "autre.pem");
-  ASSERT_EQ(
-      Server({"publish", root, "--sign", dir.Path() + "ancienne.pem", "--sign", dir.Path() + "nouvelle.pem"})
-          .status,
-      0);
+  ASSERT_EQ(RunServerProgram({"publish", root, "--sign", dir.Path() + "ancienne.pem", "--sign",
+                              dir.Path() + "nouvelle.pem"})
+                .status,
+            0);
   const IndexReading reading = ReadSignedIndex(dir.Read("root/index_signe.txt"));
   ASSERT_TRUE(reading.index) << reading.problem;
   EXPECT_EQ(reading.index->signatures.size(), 2u);
-  EXPECT_EQ(Server({"verify", root, "--key", oldKey}).status, 0);
-  EXPECT_EQ(Server({"verify", root, "--key", newKey}).status, 0);
-  EXPECT_EQ(Server({"verify", root, "--key", otherKey, "--key", newKey}).status, 0);
-  EXPECT_EQ(Server({"verify", root, "--key", otherKey}).status, 1);
+  EXPECT_EQ(RunServerProgram({"verify", root, "--key", oldKey}).status, 0);
+  EXPECT_EQ(RunServerProgram({"verify", root, "--key", newKey}).status, 0);
+  EXPECT_EQ(RunServerProgram({"verify", root, "--key", otherKey, "--key", newKey}).status, 0);
+  EXPECT_EQ(RunServerProgram({"verify", root, "--key", otherKey}).status, 1);
 }
 
 TEST(Signing, CommandLineMistakesAreUsageErrors) {
@@ -214,11 +201,11 @@ TEST(Signing, CommandLineMistakesAreUsageErrors) {
   };
   for (const std::vector<std::string>& args : mistakes) {
     SCOPED_TRACE(args.back());
-    EXPECT_EQ(Server(args).status, 2);
+    EXPECT_EQ(RunServerProgram(args).status, 2);
   }
   // A secret key file that is not one: nothing is published.
   dir.Write("faux.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
-  const ProgramResult run = Server({"publish", root, "--sign", dir.Path() + "faux.pem"});
+  const ProgramResult run = RunServerProgram({"publish", root, "--sign", dir.Path() + "faux.pem"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("pas une clé secrète Ed25519"), std::string::npos) << run.err;
   EXPECT_FALSE(dir.Exists("root/index_signe.txt"));

@@ -1,5 +1,7 @@
 #include "tests/support/server_program.h"
 
+#include <string_view>
+
 namespace ovl::test {
 
 ProgramResult RunServerProgram(const std::vector<std::string>& args) {
@@ -8,9 +10,9 @@ ProgramResult RunServerProgram(const std::vector<std::string>& args) {
 
 std::string Keygen(const std::string& path) {
   const ProgramResult run = RunServerProgram({"keygen", path});
-  const std::string::size_type equals = run.out.find('=');
-  if (run.status != 0 || equals == std::string::npos) return {};
-  std::string key = run.out.substr(equals + 1);
+  constexpr std::string_view kPrefix = "Cle0=";
+  if (run.status != 0 || !run.out.starts_with(kPrefix)) return {};
+  std::string key = run.out.substr(kPrefix.size());
   while (!key.empty() && key.back() == '\n') key.pop_back();
   return key;
 }

@@ -10,7 +10,8 @@ namespace ovl::test {
 
 ProgramResult RunServerProgram(const std::vector<std::string>& args);
 
-// A new secret key in `path` by `keygen`; the public key it printed, in base64 (empty when keygen failed).
+// A new secret key in `path` by `keygen`; the public key it printed as "Cle0=<key>", in base64 (empty when
+// keygen failed or printed anything else).
 std::string Keygen(const std::string& path);
 
 }  // namespace ovl::test
