@@ -158,12 +158,8 @@ DownloadSelection SelectSignedDownloads(const LocalListing& local, const net::Se
   }
   // What the publisher did not sign is no part of the update, whatever its listing says: a path attacker
   // or a mirror could add anything there. Leaving it out keeps the update whole, so the run goes on.
-  std::unordered_map<std::string_view, int> listed;
-  for (int i = 0; i < remote.Count(); ++i) {
-    const std::string& name = remote.names[i];
-    if (signedNames.contains(name)) {
-      listed.emplace(name, i);
-    } else {
+  for (const std::string& name : remote.names) {
+    if (!signedNames.contains(name)) {
       OVL_LOG("Skipped " + Cp1252ToUtf8(name) + ": not in the signed index, never fetched");
     }
   }
@@ -178,15 +174,12 @@ DownloadSelection SelectSignedDownloads(const LocalListing& local, const net::Se
       OVL_LOG("Up to date: " + shown + " (the signed size and SHA-256)");
       continue;
     }
-    const auto entry = listed.find(file.name);
-    const std::optional<std::uint32_t> checksum =
-        entry == listed.end() ? std::nullopt : ListedChecksum(FieldAt(remote.checksums, entry->second));
-    AddSelected(selection, file.name, file.size, checksum.value_or(0));
+    // The listing's checksum plays no part: the SHA-256 checks the bytes, and a listing that lied about
+    // it would otherwise keep the signed file out.
+    AddSelected(selection, file.name, file.size, 0);
     selection.sha256s.push_back(file.sha256);
-    selection.checksumListed.push_back(checksum.has_value());
     OVL_LOG("Selected " + shown +
-            (found == firstLocal.end() ? ": no local file" : ": the local file is not the signed one") +
-            (checksum ? "" : " (no usable listed checksum: its SHA-256 alone checks it)"));
+            (found == firstLocal.end() ? ": no local file" : ": the local file is not the signed one"));
   }
   return selection;
 }

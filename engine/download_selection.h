@@ -22,11 +22,10 @@ struct DownloadSelection {
   std::vector<std::string> downloadList;
   // The size of each, in the same order: the signed index's when there is one, otherwise the listed one.
   std::vector<std::uint64_t> sizes;
-  std::vector<std::uint32_t> checksums;  // the listed checksum of each, in the same order (0 when none)
-  // With a signed index, the SHA-256 it gives each file, and whether the listing gave each a usable
-  // checksum, in the same order; both empty without one (every checksum is then a listed one).
+  // The listed checksum of each, in the same order; 0 with a signed index, whose SHA-256 checks instead.
+  std::vector<std::uint32_t> checksums;
+  // With a signed index, the SHA-256 it gives each file, in the same order; empty without one.
   std::vector<Sha256Digest> sha256s;
-  std::vector<bool> checksumListed;
   int fileCount = 0;
   std::int64_t totalKo = 0;     // sum of (size / 1000)
   std::int64_t totalBytes = 0;  // sum of the sizes (bounded far below overflow)

@@ -326,11 +326,9 @@ bool UpdateRun::VerifyDownload(const net::TransferResult& result, std::string& r
   }
   // First the index: a tampered body is said as such even when its listing carries its checksum.
   if (currentSha256_ && !MatchesSignedIndex(result, reason)) return false;
-  // Computed on the bytes as they were written to the temporary download. A signed file the listing gives
-  // no checksum for has just been checked by its SHA-256 alone.
-  const auto index = static_cast<std::size_t>(fileIndex_);
-  const bool checksumListed = index >= downloads_.checksumListed.size() || downloads_.checksumListed[index];
-  if (checksumListed && result.crc32 != currentChecksum_) {
+  // Computed on the bytes as they were written to the temporary download. A signed file has just been
+  // checked by its SHA-256, whatever checksum the listing claims.
+  if (!currentSha256_ && result.crc32 != currentChecksum_) {
     reason = "checksum " + ChecksumText(result.crc32) + " instead of " + ChecksumText(currentChecksum_);
     return false;
   }

@@ -108,7 +108,7 @@ class UpdateRun {
   std::int64_t currentFileKo_ = 0;
   std::uint64_t currentSize_ = 0;  // the size currentFile_ must have (the signed index's when signed)
   int fileIndex_ = 0;
-  // The batch's files to fetch, with their listed sizes and checksums.
+  // The batch's files to fetch, with what checks each: size, checksum, and with a signed index its SHA-256.
   DownloadSelection downloads_;
   // The local folder's names, from its scan, kept current as files are installed.
   FolderNames localNames_;

@@ -146,9 +146,10 @@ TEST_F(SignedRunTest, AListingCannotKeepTheOldFileInPlace) {
     int requests;  // of /soft/Ondaleo.exe
     std::string installed;
   } cases[] = {
-      // The signed bytes arrive but do not have the checksum the listing claims: every attempt fails.
-      {"the old file's checksum listed", manager + entry("Ondaleo.exe", "programme 2.1"), kExitRunFailed, 6,
-       "programme 2.1"},
+      // The listing claims the old file current: the signed file is fetched all the same, and its SHA-256,
+      // not the checksum the listing claims, decides.
+      {"the old file's checksum listed", manager + entry("Ondaleo.exe", "programme 2.1"), kExitOk, 1,
+       "programme 2.2"},
       {"the signed file left out of the listing", manager, kExitOk, 1, "programme 2.2"},
   };
   for (const auto& c : cases) {

@@ -224,28 +224,23 @@ TEST(DownloadSelectionTest, WithASignedIndexItsFilesAreJudgedByTheirSha256) {
     LocalListing local;
     net::ServerListing remote;
     Names selected;
-    std::vector<bool> checksumListed;
   } cases[] = {
       {"the old bytes, the listing claiming the old checksum current",
        SignedScan({{"Ondaleo.exe", oldExe}, {"lisez.txt", readme}}),
        Remote({{"Ondaleo.exe", "13", CrcText(oldExe)}, listedReadme}),
-       {"Ondaleo.exe"},
-       {true}},
-      {"signed files the listing leaves out are fetched, checked by their SHA-256 alone",
+       {"Ondaleo.exe"}},
+      {"signed files the listing leaves out are fetched",
        SignedScan({{"Ondaleo.exe", oldExe}}),
        Remote({}),
-       {"Ondaleo.exe", "lisez.txt"},
-       {false, false}},
+       {"Ondaleo.exe", "lisez.txt"}},
       {"the signed bytes, under any case, whatever checksum the listing claims",
        SignedScan({{"ONDALEO.EXE", signedExe}, {"lisez.txt", readme}}),
        Remote({{"Ondaleo.exe", "13", "1234"}, listedReadme}),
-       {},
        {}},
       {"a local file that cannot be read, one of another size",
        SignedScan({{"Ondaleo.exe", std::nullopt}, {"lisez.txt", readme + " "}}),
        Remote({listedExe, listedReadme}),
-       {"Ondaleo.exe", "lisez.txt"},
-       {true, true}},
+       {"Ondaleo.exe", "lisez.txt"}},
       {"listing-only entries and unusable listed checksums",
        SignedScan({}),
        Remote({{"pirate.exe", "10", "1"},
@@ -253,13 +248,11 @@ TEST(DownloadSelectionTest, WithASignedIndexItsFilesAreJudgedByTheirSha256) {
                {"versions.txt", "5", "3"},
                {"lisez.txt", "beaucoup", "zz"},
                {"Ondaleo.exe", "1", CrcText(signedExe)}}),
-       {"Ondaleo.exe", "lisez.txt"},
-       {true, false}},
+       {"Ondaleo.exe", "lisez.txt"}},
   };
   for (const auto& c : cases) {
     const DownloadSelection selection = SelectDownloads(c.local, c.remote, Batch::Software, index);
     EXPECT_EQ(selection.downloadList, c.selected) << c.what;
-    EXPECT_EQ(selection.checksumListed, c.checksumListed) << c.what;
     EXPECT_TRUE(selection.unverifiable.empty()) << c.what;
     std::vector<std::uint64_t> sizes;
     std::vector<Sha256Digest> sha256s;
@@ -292,7 +285,6 @@ TEST(DownloadSelectionTest, ListingEntriesTheIndexDoesNotNameAreLoggedAndLeft) {
   const DownloadSelection unsignedSelection = SelectDownloads(Local({}), remote, Batch::Software);
   EXPECT_EQ(unsignedSelection.downloadList, (Names{"pirate.exe", "Ondaleo.exe"}));
   EXPECT_TRUE(unsignedSelection.sha256s.empty());
-  EXPECT_TRUE(unsignedSelection.checksumListed.empty());
 }
 
 }  // namespace
