@@ -14,6 +14,7 @@
 #include "app/exit_status.h"
 #include "platform/file_replace.h"
 #include "records/profile_file.h"
+#include "tests/support/binary_bytes.h"
 #include "tests/support/killed_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -21,17 +22,6 @@
 
 namespace ovl {
 namespace {
-
-// Bytes that differ from one seed to the next, zero bytes and lone CR/LF included.
-std::string BinaryBytes(std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed;
-  for (char& b : bytes) {
-    state = state * 1103515245u + 12345u;
-    b = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 // A file of the update: where the server has it, where it is installed, and its two contents. Text files
 // already end their lines with CR LF, so that what is installed is what is served.
@@ -53,17 +43,17 @@ std::vector<UpdatedFile> Files() {
        false},
       {"soft/aide.htm", "aide.htm", "<html>ancienne aide</html>\r\n",
        "<html>" + std::string(20000, 'a') + "</html>\r\n", true, false},
-      {"soft/donnees.bin", "donnees.bin", BinaryBytes(300 * 1024, 1), BinaryBytes(300 * 1024, 2), true,
-       false},
-      {"soft/sons.pak", "sons.pak", BinaryBytes(3 * 1024 * 1024, 3), BinaryBytes(3 * 1024 * 1024 + 17, 4),
+      {"soft/donnees.bin", "donnees.bin", test::BinaryBytes(300 * 1024, 1), test::BinaryBytes(300 * 1024, 2),
        true, false},
-      {"soft/nouveau.dll", "nouveau.dll", "", BinaryBytes(64 * 1024, 5), true, true},
+      {"soft/sons.pak", "sons.pak", test::BinaryBytes(3 * 1024 * 1024, 3),
+       test::BinaryBytes(3 * 1024 * 1024 + 17, 4), true, false},
+      {"soft/nouveau.dll", "nouveau.dll", "", test::BinaryBytes(64 * 1024, 5), true, true},
       {"liste_radio/radio1.htm", "html/radio1.htm", station("Radio Un"), station("Radio Un FM"), false,
        false},
       {"liste_radio/radio2.htm", "html/radio2.htm", "", station("Deux"), false, true},
       {"liste_radio/radio3.htm", "html/radio3.htm", station("Trois"), station("Trois Infos"), false, false},
-      {"liste_radio/logo/radio1.gif", "html/logo/radio1.gif", BinaryBytes(2000, 6), BinaryBytes(2500, 7),
-       false, false},
+      {"liste_radio/logo/radio1.gif", "html/logo/radio1.gif", test::BinaryBytes(2000, 6),
+       test::BinaryBytes(2500, 7), false, false},
   };
 }
 

@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "base/crc32.h"
+#include "tests/support/binary_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovl {
 namespace {
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed;
-  for (char& b : bytes) {
-    state = state * 1103515245u + 12345u;
-    b = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
   // Sizes around the part one thread reads before a file is shared out (32 MiB), so that the ranges put
@@ -33,12 +24,12 @@ TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
     std::optional<std::string> content;  // none: not a readable file
   } files[] = {
       {"digits.txt", "123456789"},
-      {"split.bin", Pattern(kPart + 3 * 256 * 1024 + 7, 1)},
+      {"split.bin", test::BinaryBytes(kPart + 3 * 256 * 1024 + 7, 1)},
       {"missing.bin", std::nullopt},
       {"empty.txt", ""},
-      {"exact.bin", Pattern(kPart, 2)},
+      {"exact.bin", test::BinaryBytes(kPart, 2)},
       {"folder", std::nullopt},
-      {"one-more.bin", Pattern(kPart + 1, 3)},
+      {"one-more.bin", test::BinaryBytes(kPart + 1, 3)},
   };
   std::vector<std::string> names;
   std::vector<std::uint32_t> expected;
