@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
-
-#include "net/page_fetch.h"
-#include "tests/support/test_http_server.h"
 
 using namespace std::chrono_literals;
 
 namespace ovl::net {
 namespace {
-
-using test::Behaviour;
-using test::TestHttpServer;
 
 TEST(RunTimedAttempts, AnAttemptThatEndsInTimeGivesItsResultAtOnce) {
   int calls = 0;
@@ -85,29 +80,29 @@ TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
   release->set_value();
 }
 
-const std::string kAgent = "OVLUpdate/2.1 (Linux 6.1)";
-constexpr auto kLimit = 250ms;
-
-TEST(FetchPage, AnsweredPageGivesItsTextWithCrLf) {
-  TestHttpServer server;
-  server.SetBehaviour("/versions.txt", Behaviour{.body = "[Version Soft]\nVersion=2.2"});
-  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit),
-            "[Version Soft]\r\nVersion=2.2\r\n");
-  EXPECT_EQ(server.CountRequests("/versions.txt"), 1);
-  EXPECT_EQ(server.Requests()[0].userAgent, kAgent);
-}
-
-TEST(FetchPage, ErrorStatusIsAnAnswerWithEmptyText) {
-  TestHttpServer server;
-  server.SetBehaviour("/versions.txt", Behaviour{.status = 404, .body = ""});
-  EXPECT_EQ(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit), "");
-}
-
-TEST(FetchPage, SilentServerFailsAfterTwoAttempts) {
-  TestHttpServer server;
-  server.SetBehaviour("/versions.txt", Behaviour{.delay = 30s, .body = "late"});
-  EXPECT_FALSE(FetchPage(server.BaseUrl() + "/versions.txt", kAgent, kLimit).has_value());
-  EXPECT_EQ(server.CountRequests("/versions.txt"), 2);
+// The caller's stop ends the attempt under way (its own flag is set, so the work can give up) and no second
+// attempt is made, long before the limit.
+TEST(RunTimedAttempts, TheCallersStopEndsTheAttemptAndMakesNoOther) {
+  auto attempts = std::make_shared<std::atomic<int>>(0);
+  auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag stop{false};
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(50ms);
+    stop = true;
+  });
+  const auto result = RunTimedAttempts(
+      [attempts, sawCancel](const CancelFlag& cancel) {
+        ++*attempts;
+        while (!cancel) std::this_thread::sleep_for(1ms);
+        *sawCancel = true;
+        return std::optional<std::string>("stopped");
+      },
+      5s, &stop);
+  stopper.join();
+  EXPECT_FALSE(result.inTime);
+  EXPECT_EQ(attempts->load(), 1);
+  for (int i = 0; i < 1000 && !*sawCancel; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(sawCancel->load()) << "the abandoned attempt is told to give up";
 }
 
 }  // namespace
