@@ -89,12 +89,7 @@ std::string UpdateRun::LocalFolderOf(State state) const {
 }
 
 std::string UpdateRun::RemoteFolderOf(State state) const {
-  const char* folder = kSoftwareFolder;
-  if (state <= State::DownloadRadios)
-    folder = kRadioListFolder;
-  else if (state <= State::DownloadLogos)
-    folder = kLogoFolder;
-  return inputs_.offer.serverUrl + "/" + folder;
+  return inputs_.offer.serverUrl + "/" + TreeFolderOf(BatchOf(state));
 }
 
 void UpdateRun::SetPhase(RunPhase phase) {
