@@ -23,13 +23,8 @@ std::string ChecksumText(std::uint32_t crc) {
 }
 
 std::uint32_t FileChecksum(const std::string& path) {
-  PieceReader reader;
-  return FileChecksum(path, reader);
-}
-
-std::uint32_t FileChecksum(const std::string& path, PieceReader& reader) {
   std::uint32_t crc = 0;
-  const bool whole = reader.Read(path, [&crc](const char* data, std::size_t size) {
+  const bool whole = ReadInPieces(path, [&crc](const char* data, std::size_t size) {
     crc = Crc32(crc, data, size);
     return true;
   });

@@ -7,15 +7,12 @@
 
 namespace ovl {
 
-class PieceReader;
-
 // Continues a CRC-32 over more bytes; start with 0.
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 // Lower-case hexadecimal without leading zeros; 0 is "0".
 std::string ChecksumText(std::uint32_t crc);
-// The CRC-32 of a file's whole content, read in pieces; 0 when the file cannot be read whole.
+// The CRC-32 of a file's whole content, read in pieces; 0 when the file cannot be read whole. (A folder's
+// files: FileChecksums.)
 std::uint32_t FileChecksum(const std::string& path);
-// The same through a reader that a caller checksumming many files keeps from one file to the next.
-std::uint32_t FileChecksum(const std::string& path, PieceReader& reader);
 
 }  // namespace ovl

@@ -156,11 +156,6 @@ bool WriteRadioPage(const std::string& folder, const RadioPageSources& sources, 
   return true;
 }
 
-bool HasPersonalList(const std::string& folder) {
-  return ReadWholeFile(folder + platform::ResolveExistingName(folder, kRadioPage)).find(kPersonalListMark) !=
-         std::string::npos;
-}
-
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries) {
   const RadioPageSources sources = ReadRadioPageSources(folder);

@@ -43,9 +43,6 @@ RadioPageSources ReadRadioPageSources(const std::string& folder);
 bool WriteRadioPage(const std::string& folder, const RadioPageSources& sources, bool listenButton,
                     bool addNew, std::vector<std::string>* entries = nullptr);
 
-// Whether the folder's current "haut.htm" (any letter case) carries a personal list.
-bool HasPersonalList(const std::string& folder);
-
 // Reads the folder, asks when the answer matters, and writes the page.
 bool GenerateRadioPage(const std::string& folder, const RadioPageOptions& options,
                        std::vector<std::string>* entries = nullptr);

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     asked = true;
     return true;
   };
-  (void)ovl::HasPersonalList(folder);
   std::vector<std::string> entries;
   if (!ovl::GenerateRadioPage(folder, options, &entries)) std::abort();
   // One station page gives at most one entry, and its line names that page.

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "base/file_pieces.h"
 #include "tests/support/temp_dir.h"
 
 namespace ovl {
@@ -51,29 +49,6 @@ TEST(Crc32Test, UnreadableFileHasChecksumZero) {
   EXPECT_EQ(FileChecksum(dir.Path() + "missing.bin"), 0u);
   dir.Write("folder/inside.txt", "x");
   EXPECT_EQ(FileChecksum(dir.Path() + "folder"), 0u);  // opens, but cannot be read
-}
-
-TEST(Crc32Test, OneReaderForManyFiles) {
-  // What a folder scan does: one reader from file to file. A short file after a long one, an empty one, and
-  // files that cannot be read each get their own checksum, whatever the reader held before.
-  std::string big;
-  for (unsigned i = 0; i < 300 * 1024 + 11; ++i) big += static_cast<char>(i * 31u % 253u);
-  test::TempDir dir;
-  dir.Write("folder/inside.txt", "x");
-  const struct {
-    std::string name;
-    std::optional<std::string> content;  // none: not a readable file
-  } files[] = {
-      {"big.bin", big},   {"digits.txt", "123456789"}, {"missing.bin", std::nullopt},
-      {"empty.txt", ""},  {"folder", std::nullopt},    {"c.txt", "c"},
-      {"again.bin", big},
-  };
-  PieceReader reader;
-  for (const auto& file : files) {
-    if (file.content) dir.Write(file.name, *file.content);
-    const std::uint32_t expected = file.content ? Crc32(0, file.content->data(), file.content->size()) : 0;
-    EXPECT_EQ(FileChecksum(dir.Path() + file.name, reader), expected) << file.name;
-  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace {
 
 TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
   // Sizes around the part one thread reads before a file is shared out (32 MiB), so that the ranges put
-  // together, an uneven last range included, must give the checksum of the whole file.
+  // together, an uneven last range included, must give the checksum of the whole file. Each thread reads
+  // one file after another through one buffer: short files after long ones, empty ones and unreadable ones
+  // each get their own checksum, whatever the buffer held before.
   constexpr std::size_t kPart = 32u << 20;
   test::TempDir dir;
   dir.Write("folder/inside.txt", "x");
@@ -30,6 +32,9 @@ TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
       {"exact.bin", test::BinaryBytes(kPart, 2)},
       {"folder", std::nullopt},
       {"one-more.bin", test::BinaryBytes(kPart + 1, 3)},
+      {"big.bin", test::BinaryBytes(300 * 1024 + 11, 4)},
+      {"c.txt", "c"},
+      {"again.bin", test::BinaryBytes(300 * 1024 + 11, 4)},
   };
   std::vector<std::string> names;
   std::vector<std::uint32_t> expected;
