@@ -74,8 +74,9 @@ struct Exchange {
   const CancelFlag* cancel = nullptr;
   std::chrono::milliseconds stallLimit{0};  // 0: no limit of its own
   std::chrono::seconds lowSpeedWindow{kPageLowSpeedWindow};
-  long bufferSize = 0;  // libcurl's receive buffer; 0 keeps its default
-  std::string range;    // "N-": only the bytes from N on are asked for
+  std::chrono::milliseconds deadline{0};  // 0: none
+  long bufferSize = 0;                    // libcurl's receive buffer; 0 keeps its default
+  std::string range;                      // "N-": only the bytes from N on are asked for
   // From the headers of the answer (the last one, after redirections): its status, and where the part it
   // sends starts (Content-Range).
   long status = 0;
@@ -166,6 +167,8 @@ Outcome Get(const std::string& url, const std::string& agent, Exchange& exchange
   // Counted from the request on, so a drip in the headers is caught as well as one in the body.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.lowSpeedWindow.count()));
+  if (exchange.deadline.count() > 0)
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.deadline.count()));
   if (exchange.bufferSize > 0) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, exchange.bufferSize);
   if (!exchange.range.empty()) curl_easy_setopt(curl, CURLOPT_RANGE, exchange.range.c_str());
 
@@ -345,6 +348,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   Exchange exchange;
   exchange.cancel = transfer.cancel.get();
   exchange.stallLimit = transfer.stallLimit;
+  exchange.deadline = transfer.deadline;
   exchange.lowSpeedWindow =
       std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(transfer.stallLimit));
   exchange.bufferSize = kTransferBuffer;
