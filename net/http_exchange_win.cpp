@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,9 +42,9 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// One session for the process: WinHTTP keeps its live connections per session, for the next transfer to the
-// same server. Requests carry the caller's agent themselves.
-HINTERNET session = nullptr;
+// The session without proxy; sessions through a proxy are made when first needed. WinHTTP keeps its live
+// connections per session, for the next transfer to the same server. Requests carry the caller's agent.
+HINTERNET directSession = nullptr;
 // Automatic proxy detection found nothing once in this process.
 std::atomic<bool> detectionFailed{false};
 
@@ -92,17 +93,24 @@ bool IsLoopback(const std::wstring& host) {
          _wcsicmp(host.c_str(), L"localhost") == 0;
 }
 
-// The proxy the user's system settings give for `url`, set on the request. Loopback addresses always go
-// straight. A proxy configuration script or automatic detection that finds nothing leaves the request direct.
-void UseSystemProxy(HINTERNET request, const std::wstring& url, const std::wstring& host) {
-  if (IsLoopback(host)) return;
+// A proxy and the addresses that go around it, as WinHTTP takes them; an empty proxy is none.
+struct ProxyChoice {
+  std::wstring proxy;
+  std::wstring bypass;
+};
+
+// The proxy the user's system settings give for `url`. Loopback addresses always go straight. A configuration
+// script or automatic detection that finds nothing leaves the named proxy, if any.
+ProxyChoice SystemProxyFor(const std::wstring& url, const std::wstring& host) {
+  ProxyChoice choice;
+  if (IsLoopback(host)) return choice;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG settings{};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&settings)) return;
-  const auto release = [](wchar_t* text) {
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&settings)) return choice;
+  const auto take = [](wchar_t* text) {
+    std::wstring taken = text != nullptr ? text : L"";
     if (text != nullptr) GlobalFree(text);
+    return taken;
   };
-  WINHTTP_PROXY_INFO chosen{};
-  bool fromScript = false;
   if ((settings.fAutoDetect && !detectionFailed) || settings.lpszAutoConfigUrl != nullptr) {
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (settings.lpszAutoConfigUrl != nullptr) {
@@ -113,25 +121,37 @@ void UseSystemProxy(HINTERNET request, const std::wstring& url, const std::wstri
       options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
     }
     options.fAutoLogonIfChallenged = TRUE;
-    fromScript = WinHttpGetProxyForUrl(session, url.c_str(), &options, &chosen) != FALSE;
+    WINHTTP_PROXY_INFO found{};
+    if (WinHttpGetProxyForUrl(directSession, url.c_str(), &options, &found)) {
+      if (found.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY) choice.proxy = take(found.lpszProxy);
+      choice.bypass = take(found.lpszProxyBypass);
+      take(settings.lpszAutoConfigUrl);
+      take(settings.lpszProxy);
+      take(settings.lpszProxyBypass);
+      return choice;
+    }
     // Detection that found no script is not tried again for every file of the run.
-    if (!fromScript && settings.lpszAutoConfigUrl == nullptr) detectionFailed = true;
+    if (settings.lpszAutoConfigUrl == nullptr) detectionFailed = true;
   }
-  if (!fromScript && settings.lpszProxy != nullptr) {
-    chosen.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    chosen.lpszProxy = settings.lpszProxy;
-    chosen.lpszProxyBypass = settings.lpszProxyBypass;
+  take(settings.lpszAutoConfigUrl);
+  choice.proxy = take(settings.lpszProxy);
+  choice.bypass = take(settings.lpszProxyBypass);
+  return choice;
+}
+
+// The session for a proxy choice. A proxy is set on a session rather than on each request: the request's
+// option is not honoured everywhere.
+HINTERNET SessionFor(const ProxyChoice& choice) {
+  if (choice.proxy.empty()) return directSession;
+  static std::mutex mutex;
+  static std::map<std::wstring, HINTERNET> sessions;
+  const std::lock_guard lock(mutex);
+  HINTERNET& session = sessions[choice.proxy + L'\n' + choice.bypass];
+  if (session == nullptr) {
+    session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, choice.proxy.c_str(),
+                          choice.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : choice.bypass.c_str(), 0);
   }
-  if (chosen.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY) {
-    WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &chosen, sizeof chosen);
-  }
-  if (fromScript) {
-    release(chosen.lpszProxy);
-    release(chosen.lpszProxyBypass);
-  }
-  release(settings.lpszAutoConfigUrl);
-  release(settings.lpszProxy);
-  release(settings.lpszProxyBypass);
+  return session;
 }
 
 // What the reader and the caller share. The reader holds it for as long as it runs, which may be after the
@@ -185,6 +205,11 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
   target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (target.empty()) target = L"/";
 
+  HINTERNET session = SessionFor(SystemProxyFor(talk->url, host));
+  if (session == nullptr) {
+    talk->Finish(false, ErrorText("WinHttpOpen", GetLastError()));
+    return;
+  }
   const Handle connection(WinHttpConnect(session, host.c_str(), parts.nPort, 0));
   if (!connection) {
     talk->Finish(false, ErrorText("WinHttpConnect", GetLastError()));
@@ -206,7 +231,6 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
   WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &option, sizeof option);
   option = WINHTTP_DISABLE_COOKIES;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &option, sizeof option);
-  UseSystemProxy(request.get(), talk->url, host);
 
   if (!WinHttpAddRequestHeaders(request.get(), talk->headers.c_str(), static_cast<DWORD>(-1L),
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
@@ -308,15 +332,14 @@ std::string LocalPathOf(std::string_view url) {
 }  // namespace
 
 void StartHttpClient() {
-  // No proxy for the session: each request takes the user's settings for its own address.
-  session =
+  directSession =
       WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
 }
 
 Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exchange) {
   Outcome outcome;
   if (LowerAscii(url.substr(0, 7)) == "file://") return ReadLocalFile(LocalPathOf(url), exchange);
-  if (session == nullptr) {
+  if (directSession == nullptr) {
     outcome.reason = "no WinHTTP session";
     return outcome;
   }
