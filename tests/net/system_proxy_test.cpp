@@ -47,6 +47,10 @@ class SystemProxy {
     settings.resize(settings.size() + 32, 0);
     RegSetValueExW(key_, kValue, 0, REG_BINARY, settings.data(), static_cast<DWORD>(settings.size()));
 #else
+    if (const char* old = std::getenv("http_proxy")) {
+      saved_ = old;
+      hadValue_ = true;
+    }
     ::setenv("http_proxy", ("http://" + hostAndPort).c_str(), 1);
 #endif
   }
@@ -59,20 +63,26 @@ class SystemProxy {
     }
     RegCloseKey(key_);
 #else
-    ::unsetenv("http_proxy");
+    if (hadValue_) {
+      ::setenv("http_proxy", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("http_proxy");
+    }
 #endif
   }
   SystemProxy(const SystemProxy&) = delete;
   SystemProxy& operator=(const SystemProxy&) = delete;
 
  private:
+  bool hadValue_ = false;
 #ifdef _WIN32
   static constexpr const wchar_t* kKey =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
   static constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
   HKEY key_ = nullptr;
-  bool hadValue_ = false;
   std::vector<BYTE> saved_;
+#else
+  std::string saved_;
 #endif
 };
 
