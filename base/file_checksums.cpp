@@ -16,9 +16,6 @@
 namespace ovl {
 namespace {
 
-// What one thread reads of a file before the rest is shared out: below this, cutting a file would cost
-// more in threads than it saves.
-constexpr std::uint64_t kFirstPart = 32ull << 20;
 constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
 constexpr unsigned kMaxThreads = 4;
 
@@ -64,17 +61,17 @@ RangeCrc ReadRangeCrc(PieceReader& reader, int folderFd, const std::string& name
 // the first part's checksum. The last range reads to the end, whatever the size has become; a middle range
 // cut short means the file shrank under the scan, which gives no checksum.
 std::uint32_t FinishLargeFile(int folderFd, const std::string& name, std::uint32_t firstCrc,
-                              unsigned threads) {
+                              std::uint64_t firstPart, unsigned threads) {
   struct stat info {};
   if (::fstatat(folderFd, name.c_str(), &info, 0) != 0) return 0;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size < kFirstPart) return 0;
-  const std::uint64_t rangeBytes = (size - kFirstPart) / threads;
+  if (size < firstPart) return 0;
+  const std::uint64_t rangeBytes = (size - firstPart) / threads;
   std::vector<RangeCrc> ranges(threads);
   ForEachIndex(threads, threads, [&](std::size_t i, PieceReader& reader) {
     const bool last = i + 1 == threads;
     ranges[i] =
-        ReadRangeCrc(reader, folderFd, name, kFirstPart + i * rangeBytes, last ? kToTheEnd : rangeBytes);
+        ReadRangeCrc(reader, folderFd, name, firstPart + i * rangeBytes, last ? kToTheEnd : rangeBytes);
   });
   std::uint32_t crc = firstCrc;
   for (unsigned i = 0; i < threads; ++i) {
@@ -88,21 +85,23 @@ std::uint32_t FinishLargeFile(int folderFd, const std::string& name, std::uint32
 
 }  // namespace
 
-std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::vector<std::string>& names) {
+// Below kChecksumFirstPart, cutting a file would cost more in threads than it saves.
+std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::vector<std::string>& names,
+                                         std::uint64_t firstPart) {
   const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.Get() < 0) return std::vector<std::uint32_t>(names.size(), 0);
   const unsigned threads = ThreadCount();
   std::vector<std::uint32_t> crcs(names.size(), 0);
-  // Files whose first part filled kFirstPart: their rest is read by all the threads together afterwards.
+  // Files whose first part filled firstPart: their rest is read by all the threads together afterwards.
   std::vector<char> large(names.size(), 0);
   ForEachIndex(names.size(), threads, [&](std::size_t i, PieceReader& reader) {
     const RangeCrc first =
-        ReadRangeCrc(reader, folderFd.Get(), names[i], 0, threads > 1 ? kFirstPart : kToTheEnd);
+        ReadRangeCrc(reader, folderFd.Get(), names[i], 0, threads > 1 ? firstPart : kToTheEnd);
     crcs[i] = first.readable ? first.crc : 0;
-    large[i] = first.readable && first.bytes == kFirstPart && threads > 1;
+    large[i] = first.readable && first.bytes == firstPart && threads > 1;
   });
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (large[i]) crcs[i] = FinishLargeFile(folderFd.Get(), names[i], crcs[i], threads);
+    if (large[i]) crcs[i] = FinishLargeFile(folderFd.Get(), names[i], crcs[i], firstPart, threads);
   }
   return crcs;
 }

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 rules="base=base
 platform=base platform
 net=base platform net
-records=base platform net records
+records=base platform records
 engine=base platform net records engine
 ui=base platform net records engine ui
 server=base platform net records server

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The test suite again under the sanitizers, each build in its own folder, zero reports as the bar:
-#   build-asan  ASan + UBSan, every test (Qt's own code is not instrumented but runs under ASan fine);
-#   build-tsan  TSan, the tests without Qt (an uninstrumented Qt would give false reports of races);
-#   build-fuzz  the libFuzzer targets with clang, each run for a few seconds on its seed corpus.
-# Any report stops the program that made it, so it shows up as a failed test.
+#   build-asan  clang, ASan + UBSan: every test (Qt's own code is not instrumented but runs under ASan fine)
+#               and the libFuzzer targets, each run for a few seconds on its seed corpus, from one build;
+#   build-tsan  TSan, the tests without Qt (an uninstrumented Qt would give false reports of races) that
+#               start threads (label `threads`): a race needs two of them.
+# Any report stops the program that made it, so it shows up as a failed test. Neither build compiles the
+# benchmarks or the dialog renderer, which no test runs. Arguments go to both configurations (CI passes
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,14 +28,17 @@ step() {
 }
 
 configure_and_test() {
-  local folder=$1
-  shift
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVL_BUILD_BENCH=OFF "$@" >/dev/null
+  local folder=$1 selection=$2
+  shift 2
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVL_BUILD_BENCH=OFF \
+    -DOVL_BUILD_DIALOG_RENDERER=OFF "$@" "${extra[@]}" >/dev/null
   cmake --build "$folder" -j"$jobs"
-  (cd "$folder" && ctest --output-on-failure -j"$jobs")
+  # shellcheck disable=SC2086 # the selection is a list of ctest arguments
+  (cd "$folder" && ctest --output-on-failure -j"$jobs" $selection)
 }
 
-step "ASan+UBSan" configure_and_test build-asan -DOVL_SANITIZE=address,undefined
-step "TSan (without Qt)" configure_and_test build-tsan -DOVL_SANITIZE=thread -DOVL_BUILD_QT=OFF
-step "fuzz (clang)" configure_and_test build-fuzz -DOVL_FUZZ=ON -DOVL_BUILD_QT=OFF -DOVL_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++-14
+extra=("$@")
+step "ASan+UBSan, tests and fuzz targets (clang)" configure_and_test build-asan "" \
+  -DOVL_SANITIZE=address,undefined -DOVL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+step "TSan (without Qt, tests with threads)" configure_and_test build-tsan "-L threads" \
+  -DOVL_SANITIZE=thread -DOVL_BUILD_QT=OFF

@@ -14,11 +14,12 @@ namespace ovl {
 namespace {
 
 TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
-  // Sizes around the part one thread reads before a file is shared out (32 MiB), so that the ranges put
-  // together, an uneven last range included, must give the checksum of the whole file. Each thread reads
-  // one file after another through one buffer: short files after long ones, empty ones and unreadable ones
-  // each get their own checksum, whatever the buffer held before.
-  constexpr std::size_t kPart = 32u << 20;
+  // Sizes around the part one thread reads before a file is shared out (made small here, and not a multiple
+  // of the reading buffer), so that the ranges put together, an uneven last range included, must give the
+  // checksum of the whole file. Each thread reads one file after another through one buffer: short files
+  // after long ones, empty ones and unreadable ones each get their own checksum, whatever the buffer held
+  // before.
+  constexpr std::size_t kPart = 3 * 256 * 1024 + 5;
   test::TempDir dir;
   dir.Write("folder/inside.txt", "x");
   const struct {
@@ -43,8 +44,10 @@ TEST(FileChecksumsTest, EachFileAsOneThreadWouldChecksumIt) {
     names.push_back(file.name);
     expected.push_back(file.content ? Crc32(0, file.content->data(), file.content->size()) : 0);
   }
+  EXPECT_EQ(FileChecksums(dir.Path(), names, kPart), expected);
   EXPECT_EQ(FileChecksums(dir.Path(), names), expected);
-  EXPECT_EQ(FileChecksums(dir.Path() + "nowhere/", names), std::vector<std::uint32_t>(names.size(), 0));
+  EXPECT_EQ(FileChecksums(dir.Path() + "nowhere/", names, kPart),
+            std::vector<std::uint32_t>(names.size(), 0));
 
   // With the SHA-256 beside it, from the same read: the same checksums, and each file's size and digest.
   const std::vector<FileDigests> digests = FileChecksumsAndSha256s(dir.Path(), names);
