@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,9 +36,12 @@ constexpr const char* kUsage =
     "  ovlupdate-server keygen CLE_SECRETE\n"
     "      Crée une nouvelle clé secrète (mode 0600, jamais remplacée) et affiche la ligne Cle0=\n"
     "      de sa clé publique, pour la section [Cles publiques] de URLs_update.txt.\n"
+    "  ovlupdate-server keygen --public CLE_SECRETE\n"
+    "      Affiche de nouveau la ligne Cle0= de la clé publique d'une clé secrète existante.\n"
     "  ovlupdate-server verify RACINE --key CLE_PUBLIQUE [--key CLE_PUBLIQUE]...\n"
     "      Vérifie RACINE comme le programme de mise à jour qui fait confiance à ces clés :\n"
     "      signature, expiration, versions.txt et chaque fichier servi (statut 0 si conforme).\n"
+    "      CLE_PUBLIQUE : la clé en base64, ou la ligne Cle0=... telle que keygen l'affiche.\n"
     "  ovlupdate-server serve RACINE [--port N] [--bind ADRESSE]\n"
     "      Sert l'arborescence RACINE en HTTP (127.0.0.1:8080 par défaut ; --port 0 choisit un port\n"
     "      libre) et répond à chaque .../listfiles.php d'après le contenu actuel du dossier.\n"
@@ -50,9 +54,29 @@ extern "C" void OnStopSignal(int) {
   stopSignalled = true;
 }
 
+// One line, so that the mistake is not lost above the whole usage text.
 int UsageError(const std::string& message) {
-  std::cerr << "ovlupdate-server : " << message << "\n\n" << kUsage;
+  std::cerr << "ovlupdate-server : " << message << " (aide : ovlupdate-server --help)\n";
   return kExitUsage;
+}
+
+// A public key as given on the command line: bare, or as the line "CleN=..." that keygen prints and
+// URLs_update.txt holds.
+std::optional<ovl::PublicKey> ParseKeyArgument(std::string_view text) {
+  if (text.size() > 5 && text.starts_with("Cle") && text[3] >= '0' && text[3] <= '9' && text[4] == '=') {
+    text.remove_prefix(5);
+  }
+  return ovl::ParsePublicKey(text);
+}
+
+int PrintPublicLine(const ovl::SecretKey& key) {
+  const std::optional<ovl::PublicKey> publicKey = ovl::PublicKeyOf(key);
+  if (!publicKey) {
+    std::cerr << "erreur : échec du calcul de la clé publique (libcrypto)\n";
+    return kExitFailed;
+  }
+  std::cout << "Cle0=" << ovl::FormatPublicKey(*publicKey) << std::endl;
+  return kExitOk;
 }
 
 std::optional<int> ParsePort(const std::string& text) {
@@ -168,10 +192,19 @@ int Publish(const std::vector<std::string>& args) {
 }
 
 int Keygen(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("keygen : un seul argument, le fichier de la clé secrète");
+  if (args.size() == 2 && args[0] == "--public") {
+    const ovl::server::SecretKeyReading reading = ovl::server::ReadSecretKeyFile(args[1]);
+    if (!reading.key) {
+      std::cerr << "erreur : " << reading.problem << "\n";
+      return kExitFailed;
+    }
+    return PrintPublicLine(*reading.key);
+  }
+  if (args.size() != 1 || args[0].starts_with("--")) {
+    return UsageError("keygen : un seul argument, le fichier de la clé secrète (ou --public et ce fichier)");
+  }
   const std::optional<ovl::SecretKey> key = ovl::GenerateSecretKey();
-  const std::optional<ovl::PublicKey> publicKey = key ? ovl::PublicKeyOf(*key) : std::nullopt;
-  if (!publicKey) {
+  if (!key || !ovl::PublicKeyOf(*key)) {
     std::cerr << "erreur : échec de la création de la clé (libcrypto)\n";
     return kExitFailed;
   }
@@ -182,8 +215,7 @@ int Keygen(const std::vector<std::string>& args) {
   std::cerr
       << "Clé secrète écrite dans " << args[0]
       << " : gardez-la hors ligne. Clé publique, pour la section [Cles publiques] de URLs_update.txt :\n";
-  std::cout << "Cle0=" << ovl::FormatPublicKey(*publicKey) << std::endl;
-  return kExitOk;
+  return PrintPublicLine(*key);
 }
 
 int Verify(const std::vector<std::string>& args) {
@@ -191,8 +223,10 @@ int Verify(const std::vector<std::string>& args) {
   std::vector<ovl::PublicKey> keys;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) {
-      const std::optional<ovl::PublicKey> key = ovl::ParsePublicKey(args[++i]);
-      if (!key) return UsageError("clé publique invalide : " + args[i] + " (attendu : 32 octets en base64)");
+      const std::optional<ovl::PublicKey> key = ParseKeyArgument(args[++i]);
+      if (!key)
+        return UsageError("clé publique invalide : " + args[i] +
+                          " (attendu : 32 octets en base64, ou la ligne Cle0=...)");
       keys.push_back(*key);
     } else {
       return UsageError("argument inattendu : " + args[i]);

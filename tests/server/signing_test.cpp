@@ -71,12 +71,37 @@ TEST(Signing, KeygenWritesAPrivateFileAndNeverReplacesOne) {
   EXPECT_FALSE(dir.Exists("ailleurs.pem"));
 }
 
+TEST(Signing, KeygenPublicPrintsTheLineOfAnExistingKeyAgain) {
+  TempDir dir;
+  const std::string path = dir.Path() + "cle.pem";
+  const std::string printed = Keygen(path);
+  ASSERT_FALSE(printed.empty());
+  const std::string before = dir.Read("cle.pem");
+  const ProgramResult again = RunServerProgram({"keygen", "--public", path});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "Cle0=" + printed + "\n");
+  EXPECT_EQ(dir.Read("cle.pem"), before);
+
+  dir.Write("faux.pem", "pas une clé\n");
+  for (const std::string& file : {dir.Path() + "faux.pem", dir.Path() + "absente.pem"}) {
+    SCOPED_TRACE(file);
+    const ProgramResult run = RunServerProgram({"keygen", "--public", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("erreur : "), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(dir.Exists("absente.pem"));
+}
+
 TEST(Signing, PublishedTreeVerifiesAndItsPublicationNumberGrows) {
   SignedTree tree;
   PublishSigned(tree);
   const ProgramResult verify = RunServerProgram({"verify", tree.root, "--key", tree.key});
   EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
   EXPECT_NE(verify.out.find("Arborescence conforme"), std::string::npos) << verify.out;
+  // The line keygen prints, as it stands.
+  const ProgramResult byLine = RunServerProgram({"verify", tree.root, "--key", "Cle0=" + tree.key});
+  EXPECT_EQ(byLine.status, 0) << byLine.out << byLine.err;
 
   const IndexReading first = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
   ASSERT_TRUE(first.index) << first.problem;
@@ -303,16 +328,28 @@ TEST(Signing, CommandLineMistakesAreUsageErrors) {
   const std::vector<std::string> mistakes[] = {
       {"verify", root},
       {"verify", root, "--key", "pas-une-cle"},
+      {"verify", root, "--key", "Cle0=pas-une-cle"},
+      {"verify", root, "--key", "Cle0="},
       {"publish", root, "--expires", "30"},
       {"publish", root, "--sign", dir.Path() + "x.pem", "--expires", "0"},
       {"publish", root, "--no-expiry"},
       {"publish", root, "--sign", dir.Path() + "x.pem", "--expires", "30", "--no-expiry"},
       {"keygen"},
+      {"keygen", "--public"},
+      {"keygen", "--publique", dir.Path() + "y.pem"},
+      {"inconnue"},
   };
   for (const std::vector<std::string>& args : mistakes) {
     SCOPED_TRACE(args.back());
-    EXPECT_EQ(RunServerProgram(args).status, 2);
+    const ProgramResult run = RunServerProgram(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    // One line that names the mistake and where to find the usage, not the whole usage text.
+    EXPECT_TRUE(run.err.starts_with("ovlupdate-server : ")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find("ovlupdate-server --help"), std::string::npos) << run.err;
   }
+  EXPECT_FALSE(dir.Exists("y.pem"));
   // A secret key file that is not one: nothing is published.
   dir.Write("faux.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
   const ProgramResult run = RunServerProgram({"publish", root, "--sign", dir.Path() + "faux.pem"});
