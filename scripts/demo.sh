@@ -6,7 +6,8 @@
 # Usage: scripts/demo.sh [--console] [--yes]
 #   --console  the terminal front end even when a display is available (otherwise the dialog is shown)
 #   --yes      unattended (also chosen when standard input is not a terminal)
-# Environment: BUILD_DIR (default build), DEMO_DIR (default: a new folder under /tmp).
+# Environment: BUILD_DIR (default build), DEMO_DIR (default: a new folder under /tmp; a folder of an
+# earlier demo is laid out afresh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,7 @@ for arg in "$@"; do
   case $arg in
     --console | --yes) client_args+=("$arg") ;;
     -h | --help)
-      sed -n '2,10s/^# \{0,1\}//p' "$0"
+      sed -n '2,11s/^# \{0,1\}//p' "$0"
       exit 0
       ;;
     *)
@@ -45,6 +46,17 @@ cmake --build "$build" --target ovlupdate ovlupdate-server -j"$(nproc)"
 demo=${DEMO_DIR:-$(mktemp -d /tmp/ovlupdate-demo.XXXXXX)}
 tree=$demo/serveur
 soft=$demo/ondaleo
+# A folder this script laid out before is laid out afresh, so the demo runs again in the same DEMO_DIR; a
+# folder without the mark is someone else's and is left alone.
+mark=$demo/.demo-ovlupdate
+if [ -e "$mark" ]; then
+  rm -rf -- "$tree" "$soft" "$demo/serveur.log"
+elif [ -e "$tree" ] || [ -e "$soft" ]; then
+  echo "demo.sh : $demo contient déjà serveur/ ou ondaleo/ sans venir de cette démonstration : choisissez un autre DEMO_DIR" >&2
+  exit 1
+fi
+mkdir -p "$demo"
+: >"$mark"
 title "Arborescence de démonstration"
 scripts/make-demo-tree.sh "$demo"
 

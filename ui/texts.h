@@ -73,7 +73,8 @@ inline constexpr const char* kNotUnderstood = "R\xE9ponse non comprise.";
 inline constexpr const char* kYesNoChoices = "[o/n]";
 inline constexpr const char* kYesNoHint = "Tapez o (oui) ou n (non) :";
 inline constexpr const char* kCancelled = "Annul\xE9.";
-// Under message 132: the folder where the server list was looked for, then how to name another.
+// Under the notice that the server list is missing: the folder where it was looked for, then how to name
+// another.
 inline constexpr const char* kSearchedFolder = "Dossier examin\xE9 : ";
 inline constexpr const char* kDirOptionHint = "(autre dossier : --dir DOSSIER)";
 inline constexpr const char* kAnotherCopyRunning = "Une autre copie d'OVL Update est d\xE9j\xE0 en cours.";

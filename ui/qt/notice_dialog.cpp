@@ -65,7 +65,7 @@ void NoticeDialog::Build(Notice shape, const QString& caption, const QString& te
   du.FitText(text, t.text.width());
 
   // Every line of the text shows: when they need more height than the template gives (the seven lines of
-  // 134), the text box grows downwards and the dialog with it.
+  // the failed-connection notice), the text box grows downwards and the dialog with it.
   QRect textBox = du.Rect(t.text.x(), t.text.y(), t.text.width(), t.text.height());
   const int needed = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, text).height();
   int extraHeight = std::max(0, needed - textBox.height());
