@@ -5,8 +5,7 @@
 #   build-tsan  TSan, the tests without Qt (an uninstrumented Qt would give false reports of races) that
 #               start threads (label `threads`): a race needs two of them.
 # Any report stops the program that made it, so it shows up as a failed test. Neither build compiles the
-# benchmarks or the dialog renderer, which no test runs. Arguments go to both configurations (CI passes
-# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON).
+# benchmarks or the dialog renderer, which no test runs. Arguments go to both configurations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
