@@ -19,8 +19,11 @@ namespace ovl::platform {
 namespace {
 
 constexpr std::size_t kTempSuffixLength = 6;
-// Keeps ".name.XXXXXX" within the 255 characters a file name may have.
-constexpr std::size_t kMaxTempBaseLength = 240;
+// Our temporary files are ".ovlupdate-tmp.NAME.XXXXXX": a prefix of the program's own, so that a clean-up
+// can never mistake a user's file for one of them.
+constexpr std::string_view kTempPrefix = ".ovlupdate-tmp.";
+// Keeps the temporary name within the 255 characters a file name may have.
+constexpr std::size_t kMaxTempBaseLength = 230;
 
 struct SplitPath {
   std::string folder;  // with its final separator, or empty for the current directory
@@ -52,26 +55,47 @@ DWORD Attributes(const std::string& path) {
   return GetFileAttributesW(WideName(path).c_str());
 }
 
-// The file a write to `path` must replace: the final target when `path` is a symbolic link, so that whoever
-// reads the link sees the new content and the link stays; `path` itself otherwise or when the link leads
-// nowhere.
-std::string FinalPath(const std::string& path) {
-  const DWORD attributes = Attributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+// The path the system resolves `path` to (links followed), without its "\\?\" prefix; empty when it cannot
+// be opened.
+std::wstring ResolvedPath(const std::string& path) {
   const Handle file(CreateFileW(WideName(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.Valid()) return path;
-  std::wstring target(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file.Get(), target.data(), static_cast<DWORD>(target.size()), 0);
-  if (length >= target.size()) {
-    target.resize(length + 1);
-    length = GetFinalPathNameByHandleW(file.Get(), target.data(), static_cast<DWORD>(target.size()), 0);
-  }
-  if (length == 0 || length >= target.size()) return path;
-  target.resize(length);
-  if (target.rfind(L"\\\\?\\", 0) == 0) target.erase(0, 4);
-  return NarrowName(target);
+  if (!file.Valid()) return {};
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(file.Get(), resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+  if (length == 0 || length >= resolved.size()) return {};
+  resolved.resize(length);
+  if (resolved.starts_with(L"\\\\?\\")) resolved.erase(0, 4);
+  return resolved;
+}
+
+// What a write to `path` replaces: the final target when `path` is a symbolic link that stays within the
+// folder of `path` (so that whoever reads the link sees the new content and the link stays), the link itself
+// when it leads out of that folder (a write must never reach a file elsewhere), `path` itself otherwise or
+// when the link leads nowhere.
+struct Destination {
+  std::string path;
+  bool replacesLink = false;
+};
+
+Destination FinalPath(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {path};
+  const std::wstring target = ResolvedPath(path);
+  if (target.empty()) return {path};
+  const std::string folderName = Split(path).folder;
+  std::wstring folder = ResolvedPath(folderName.empty() ? "." : folderName);
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  const auto lower = [](std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  };
+  if (!folder.empty() && lower(target).starts_with(lower(folder))) return {NarrowName(target)};
+  OVL_LOG("the link " + Cp1252ToUtf8(path) + " leads out of its folder, to " +
+          Cp1252ToUtf8(NarrowName(target)) + ": the link itself is replaced, that file is left as it is");
+  return {path, true};
 }
 
 // Why an existing file must not be replaced, or empty: a folder or a device is never replaced, a file with
@@ -107,7 +131,8 @@ std::string RandomSuffix() {
 HANDLE CreateTempBeside(const std::string& path, std::string& tempPath) {
   const SplitPath parts = Split(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = parts.folder + "." + parts.name.substr(0, kMaxTempBaseLength) + "." + RandomSuffix();
+    tempPath = parts.folder + std::string(kTempPrefix) + parts.name.substr(0, kMaxTempBaseLength) + "." +
+               RandomSuffix();
     const HANDLE file = CreateFileW(WideName(tempPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -216,8 +241,10 @@ void ForEachEntry(const std::string& folder, const Visit& visit) {
 
 bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer,
                         Flush flush) {
-  const std::string path = FinalPath(written);
-  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+  const Destination destination = FinalPath(written);
+  const std::string& path = destination.path;
+  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
+      !reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
     return false;
   }
@@ -255,8 +282,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view content) {
 }
 
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
-  const std::string path = FinalPath(written);
-  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+  const Destination destination = FinalPath(written);
+  const std::string& path = destination.path;
+  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
+      !reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
     return false;
   }
@@ -299,7 +328,8 @@ std::vector<std::string> ListRegularFiles(const std::string& folder) {
 }
 
 bool IsReplacementTempName(std::string_view name) {
-  if (name.size() < kTempSuffixLength + 3 || name.front() != '.') return false;
+  if (name.size() < kTempPrefix.size() + kTempSuffixLength + 2 || !name.starts_with(kTempPrefix))
+    return false;
   const std::size_t dot = name.size() - kTempSuffixLength - 1;
   if (name[dot] != '.') return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(), [](char c) {

@@ -84,10 +84,10 @@ TEST(FileReplaceWinTest, FreshAndContinuedFilesAndStaleTemporaryFiles) {
   std::fputs("c\n", continued);
   std::fclose(continued);
   EXPECT_EQ(dir.Read("temp.tmp"), "ab\nc\n");  // binary: no CR added
-  dir.Write(".haut.htm.a1B2c3", "left by a kill");
-  dir.Write(".haut.htm.toolong7", "not ours");
+  dir.Write(".ovlupdate-tmp.haut.htm.a1B2c3", "left by a kill");
+  dir.Write(".haut.htm.a1B2c3", "a user's own");
   EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path()), 1);
-  EXPECT_EQ(ListRegularFiles(dir.Path()), (std::vector<std::string>{".haut.htm.toolong7", "temp.tmp"}));
+  EXPECT_EQ(ListRegularFiles(dir.Path()), (std::vector<std::string>{".haut.htm.a1B2c3", "temp.tmp"}));
   EXPECT_TRUE(RemoveFile(dir.Path() + "temp.tmp"));
   EXPECT_TRUE(RemoveFile(dir.Path() + "temp.tmp"));
 }
