@@ -47,6 +47,7 @@ TransferResult TransferFile(const FileTransfer& transfer) {
   Exchange exchange;
   exchange.cancel = transfer.cancel.get();
   exchange.stallLimit = transfer.stallLimit;
+  exchange.deadline = transfer.deadline;
   exchange.lowSpeedWindow =
       std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(transfer.stallLimit));
   exchange.bufferSize = kTransferBuffer;

@@ -81,6 +81,7 @@ struct FileTransfer {
   std::string destination;                  // created anew (never through a link); receives the body
   std::optional<std::uint64_t> listedSize;  // a body larger than this (or kMaxUnlistedFileBytes) fails
   std::chrono::milliseconds stallLimit{30000};
+  std::chrono::milliseconds deadline{0};     // the whole transfer is given up after this long (0: never)
   std::shared_ptr<const CancelFlag> cancel;  // when set, the transfer stops and writes no more
   std::vector<PieceObserver> pieceObservers;
   ReceivedObserver onReceived;
@@ -105,9 +106,10 @@ struct TransferResult {
 
 // Streams one file to `destination`, its CRC-32 computed on the way. Failures: not opened, status >= 400, a
 // read or write error, a body shorter than its Content-Length, longer than listedSize, no byte for
-// stallLimit, an average below kLowSpeedFloor over the stall limit, or a cancel. Whether the bytes are the
-// right ones is for the caller to say from the checksum: a body of any length, empty included, can be
-// complete. The destination is not flushed to disk: whoever installs it decides when it must be durable.
+// stallLimit, an average below kLowSpeedFloor over the stall limit, the deadline passed, or a cancel. Whether
+// the bytes are the right ones is for the caller to say from the checksum: a body of any length, empty
+// included, can be complete, or a transfer still running at its deadline. The destination is not flushed to
+// disk: whoever installs it decides when it must be durable.
 TransferResult TransferFile(const FileTransfer& transfer);
 
 }  // namespace ovl::net

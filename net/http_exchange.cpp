@@ -132,6 +132,8 @@ Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exch
   // Counted from the request on, so a drip in the headers is caught as well as one in the body.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloor);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(exchange.lowSpeedWindow.count()));
+  if (exchange.deadline.count() > 0)
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(exchange.deadline.count()));
   if (exchange.bufferSize > 0)
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(exchange.bufferSize));
   if (!exchange.range.empty()) curl_easy_setopt(curl, CURLOPT_RANGE, exchange.range.c_str());

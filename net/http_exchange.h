@@ -18,8 +18,9 @@ struct Exchange {
   const CancelFlag* cancel = nullptr;
   std::chrono::milliseconds stallLimit{0};  // no byte for this long, headers included, fails; 0: no limit
   std::chrono::seconds lowSpeedWindow{kPageLowSpeedWindow};
-  std::size_t bufferSize = 0;  // the size of the pieces asked for; 0 keeps the client's default
-  std::string range;           // "N-": only the bytes from N on are asked for
+  std::chrono::milliseconds deadline{0};  // the whole exchange is given up after this long; 0: never
+  std::size_t bufferSize = 0;             // the size of the pieces asked for; 0 keeps the client's default
+  std::string range;                      // "N-": only the bytes from N on are asked for
   // From the headers of the answer (the last one, after redirections): its status, and where the part it
   // sends starts (Content-Range).
   long status = 0;

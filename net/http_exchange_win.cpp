@@ -362,7 +362,8 @@ Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exch
   const auto longest = std::max<std::chrono::milliseconds>(exchange.stallLimit, exchange.lowSpeedWindow);
   talk->clientTimeoutMs = static_cast<DWORD>((longest + kClientTimeoutMargin).count());
 
-  TransferWatch watch(exchange.stallLimit, exchange.lowSpeedWindow, Clock::now());
+  const Clock::time_point started = Clock::now();
+  TransferWatch watch(exchange.stallLimit, exchange.lowSpeedWindow, started);
   std::thread(Converse, talk).detach();
 
   std::unique_lock lock(talk->mutex);
@@ -398,6 +399,9 @@ Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exch
     }
     if (talk->finished) break;
     if (exchange.cancel != nullptr && exchange.cancel->load()) return giveUp("abandoned");
+    if (exchange.deadline.count() > 0 && Clock::now() - started > exchange.deadline)
+      return giveUp("timed out at the transfer's deadline of " + std::to_string(exchange.deadline.count()) +
+                    " ms");
     if (std::string verdict = watch.Verdict(Clock::now()); !verdict.empty())
       return giveUp(std::move(verdict));
   }

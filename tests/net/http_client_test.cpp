@@ -392,6 +392,25 @@ TEST(TransferFile, ABodyDrippedSlowlyFails) {
   EXPECT_LT(result.bytes, 1000u);
 }
 
+// Just above that floor a body would still take hours: the transfer's deadline ends it.
+TEST(TransferFile, ABodyStillComingAtItsDeadlineFails) {
+  TempDir root;
+  root.Write("soft/file.bin", std::string(2000, 'b'));
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.drip = 4ms, .body = ""});  // 250 bytes a second
+  TempDir work;
+  const TransferResult result = TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                                              .agent = kAgent,
+                                              .destination = work.Path() + "temp.tmp",
+                                              .listedSize = 2000,
+                                              .stallLimit = 5s,  // its average window outlasts the deadline
+                                              .deadline = 1500ms});
+  EXPECT_FALSE(result.complete);
+  EXPECT_NE(result.reason.find("timed out"), std::string::npos) << result.reason;
+  EXPECT_GT(result.bytes, 0u);
+  EXPECT_LT(result.bytes, 2000u);
+}
+
 // A listening socket on 127.0.0.1 that a test answers by hand, for answers the test server cannot give.
 class BareListener {
  public:
