@@ -1,6 +1,7 @@
 // The one thread that runs a run's file transfers, one after the other, reporting each outcome synchronously.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,7 +25,9 @@ class DownloadWorker {
   // has been handled (or will never be), and the worker then lets go of `report` and of the transfer before
   // it takes the next one. Transfers run in the order given. Should no thread be available, `report` gets the
   // failure at once, on the caller's thread.
-  void Start(FileTransfer transfer, Report report);
+  void Start(FileTransfer transfer, Report report) { Start(std::move(transfer), {}, std::move(report)); }
+  // The same after a pause on the worker's thread, which a set cancel flag of the transfer cuts short.
+  void Start(FileTransfer transfer, std::chrono::milliseconds pause, Report report);
 
  private:
   struct Queue;
