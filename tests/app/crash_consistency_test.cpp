@@ -205,7 +205,8 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
   int killedMidRun = 0;
   for (int i = 0; i < kKills; ++i) {
     const double share = i % 2 == 0 ? anywhere(random) : nearTheEnd(random);
-    const auto delay = std::chrono::microseconds(static_cast<std::int64_t>(share * length.count()));
+    const auto delay =
+        std::chrono::microseconds(static_cast<std::int64_t>(share * static_cast<double>(length.count())));
     const std::string when = "killed after " + std::to_string(delay.count()) + " us";
     test::TempDir software;
     WriteOldState(software, slow_);

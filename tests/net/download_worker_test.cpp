@@ -113,7 +113,9 @@ TEST(DownloadWorker, WaitsItsPauseUnlessCancelled) {
     ASSERT_EQ(report.wait_for(60s), std::future_status::ready);
     const TransferResult result = report.get();
     EXPECT_EQ(result.complete, !cancelled) << result.reason;
-    if (!cancelled) EXPECT_GE(std::chrono::steady_clock::now() - start, pause);
+    if (!cancelled) {
+      EXPECT_GE(std::chrono::steady_clock::now() - start, pause);
+    }
     EXPECT_EQ(server.CountRequests("/soft/a"), cancelled ? 0 : 1);
   }
 }
