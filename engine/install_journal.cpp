@@ -172,8 +172,9 @@ InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journ
   // Every file is in place and durable. Records that cannot be written end the journal's work all the same:
   // the next run, comparing, finds the files up to date and records them.
   const bool recorded = RecordVersions(plan);
-  platform::RemoveFile(journalPath);
+  // The journal goes last, with the staging folder.
   StagingArea(plan.softwareDir).Discard();
+  platform::RemoveFile(journalPath);
   return recorded ? InstallOutcome::Done : InstallOutcome::NotRecorded;
 }
 

@@ -107,7 +107,15 @@ bool StagingArea::Open(const std::string& publication) {
 
 void StagingArea::Discard() const {
   std::error_code error;
-  if (std::filesystem::remove_all(folder_, error) > 0) OVL_LOG("staged files of another run removed");
+  std::filesystem::directory_iterator entries(folder_, error);
+  if (error) return;
+  const std::filesystem::path journal = JournalPath();
+  for (const std::filesystem::directory_entry& entry : entries) {
+    if (entry.path() != journal) std::filesystem::remove_all(entry.path(), error);
+  }
+  std::filesystem::remove(journal, error);
+  std::filesystem::remove_all(folder_, error);
+  OVL_LOG("staging folder " + Cp1252ToUtf8(folder_) + " removed");
 }
 
 std::string StagingArea::StagedPath(Batch batch, const std::string& name) const {

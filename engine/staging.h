@@ -33,7 +33,8 @@ class StagingArea {
   // Keeps what is staged when it belongs to `publication`; otherwise empties the folder and marks it as the
   // publication's. False when the folder cannot be made.
   bool Open(const std::string& publication);
-  // Removes the folder and all it holds.
+  // Removes the folder and all it holds, its journal last: a kill half-way leaves the journal, whose
+  // install step the next start finishes again, and then discards the rest.
   void Discard() const;
 
   // Where a verified file waits, and where its download goes while it arrives.

@@ -196,12 +196,13 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
     ExpectComplete(reference, "uninterrupted run");
   }
 
-  // Moments drawn at random over the whole run, half of them over its last fifth, where the install step
-  // and its records are; the seed is fixed so that a failure can be replayed.
+  // Moments drawn at random over the run, half of them over its last quarter, where the install step and its
+  // records are (the run's own length varies: the end is left out, where most kills would come too late);
+  // the seed is fixed so that a failure can be replayed.
   constexpr int kKills = 50;
   std::mt19937 random(20250315);
-  std::uniform_real_distribution<double> anywhere(0.02, 1.0);
-  std::uniform_real_distribution<double> nearTheEnd(0.8, 1.0);
+  std::uniform_real_distribution<double> anywhere(0.02, 0.95);
+  std::uniform_real_distribution<double> nearTheEnd(0.7, 0.95);
   int killedMidRun = 0;
   for (int i = 0; i < kKills; ++i) {
     const double share = i % 2 == 0 ? anywhere(random) : nearTheEnd(random);

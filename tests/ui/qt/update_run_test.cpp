@@ -227,7 +227,10 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 2; }, kRunLimitMs));
 
   EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
-  EXPECT_EQ(answerer.Shown()[0].text, QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP"));
+  // The failure says that nothing was changed and what was downloaded is kept.
+  EXPECT_EQ(answerer.Shown()[0].text,
+            QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP\n\n") +
+                FromCp1252(texts::kInstallationUnchanged));
   EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
   EXPECT_EQ(captionAtMessage, FromCp1252(texts::kDownloadButton));
