@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/exit_status.h"
 #include "base/log.h"
@@ -27,23 +28,31 @@ std::string BuildUserAgent(const std::string& softwareDir) {
   return "OVLUpdate/" + version + " (" + platform::OperatingSystemName() + ")";
 }
 
-// The keys read, and the last publication accepted only when there is a key: without one no file of signing
-// is even looked at.
-IndexTrust LoadTrust(const std::string& softwareDir) {
-  IndexTrust trust;
+// The keys read, and the last publication accepted only when there is a key: without one, and without any
+// sign that the installation has been running signed, nothing of signing is read. Once it has (a record, or
+// key entries that do not read), a missing key or a damaged record is a fault, never a quiet fall back to the
+// unsigned check: a mirror could otherwise strip the index and ship anything.
+std::optional<SigningFault> LoadTrust(const std::string& softwareDir, IndexTrust& trust) {
   trust.keys = LoadTrustedKeys(softwareDir);
-  if (!trust.keys.empty()) trust.lastPublication = ReadLastPublication(softwareDir);
-  return trust;
+  if (trust.keys.empty()) {
+    const KeyList list = ReadKeyList(softwareDir + kServerListFile);
+    if (!list.AnyEntry() && !PublicationRecordExists(softwareDir)) return std::nullopt;
+    OVL_LOG("this installation accepts only signed updates, but no trusted key reads");
+    return SigningFault::kNoReadableKey;
+  }
+  const RecordedPublication record = ReadLastPublication(softwareDir);
+  if (record.Damaged()) return SigningFault::kRecordUnreadable;
+  trust.lastPublication = record.number;
+  return std::nullopt;
 }
 
 // Recorded as soon as an index is accepted, before anything is offered or installed: a publication the
 // installation has seen can never be replaced by an older one, whether the user installs it, cancels or
-// the run fails.
-void KeepPublication(const std::string& softwareDir, const Offer& offer, const IndexTrust& trust) {
-  if (!offer.index || offer.index->publication <= trust.lastPublication) return;
-  // Not recording weakens only the refusal of older publications: what is installed is still checked
-  // against this index, so the update goes on (a folder that cannot be written fails the run anyway).
-  RecordPublication(softwareDir, offer.index->publication);
+// the run fails. A number that cannot be recorded stops the update: going on would leave the door open to
+// the older publications this one replaces.
+bool KeepPublication(const std::string& softwareDir, const Offer& offer, const IndexTrust& trust) {
+  if (!offer.index || offer.index->publication <= trust.lastPublication) return true;
+  return RecordPublication(softwareDir, offer.index->publication);
 }
 
 }  // namespace
@@ -82,7 +91,11 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
     frontEnd.ShowNotice(Notice::NoServerList);
     return kExitNoServerList;
   }
-  const IndexTrust trust = LoadTrust(settings.softwareDir);
+  IndexTrust trust;
+  if (const std::optional<SigningFault> fault = LoadTrust(settings.softwareDir, trust)) {
+    frontEnd.ShowSigningFault(*fault);
+    return kExitRunFailed;
+  }
   const UpdateCheck check = [&](const CheckHooks& hooks) {
     return ChooseServer(servers, settings.softwareDir, inputs.access, trust, hooks);
   };
@@ -108,7 +121,10 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
     inputs.otherServers.insert(inputs.otherServers.end(), servers.begin(), chosen);
   }
   inputs.trust = trust;
-  KeepPublication(settings.softwareDir, inputs.offer, trust);
+  if (!KeepPublication(settings.softwareDir, inputs.offer, trust)) {
+    frontEnd.ShowSigningFault(SigningFault::kRecordUnwritable);
+    return kExitRunFailed;
+  }
 
   if (!inputs.offer.AnythingNew()) {
     settings.lastUpdateTime = platform::Now();

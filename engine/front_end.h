@@ -63,6 +63,9 @@ class FrontEnd {
     (void)cause;
     ShowNotice(Notice::Unreachable);
   }
+  // The installation's signing state stops the update (start-up then ends as a failed run). Front ends that
+  // show nothing (some tests) may leave it.
+  virtual void ShowSigningFault(SigningFault fault) { (void)fault; }
   // Another copy works in the same software folder and this one gives way. `windowRaised`: its window was
   // found by its title and brought to the front already.
   virtual void ShowAnotherCopyRunning(bool windowRaised) { (void)windowRaised; }

@@ -29,11 +29,12 @@ bool IsStopped(const std::shared_ptr<CheckStop>& stop) {
 
 // The page's bytes as served, in the time-limited attempts of a manifest fetch, ended early by a stop.
 net::TimedAnswer FetchCheckPage(const std::string& url, const ServerAccess& access,
-                                const std::shared_ptr<CheckStop>& stop) {
+                                const std::shared_ptr<CheckStop>& stop,
+                                std::size_t maxBytes = net::kMaxTextAnswer) {
   // The attempts get their own copies: an abandoned one may outlive this call.
   return net::RunTimedAttempts(
-      [url, agent = access.agent](const net::CancelFlag& cancel) {
-        return net::FetchBytes(url, agent, cancel);
+      [url, agent = access.agent, maxBytes](const net::CancelFlag& cancel) {
+        return net::FetchBytes(url, agent, cancel, maxBytes);
       },
       access.timing.AttemptLimit(kManifestSeconds), stop ? &stop->Flag() : nullptr);
 }
@@ -48,7 +49,7 @@ std::optional<SignedIndex> AcceptIndex(const std::string& serverUrl, std::string
                                        const ServerAccess& access, const IndexTrust& trust,
                                        const std::shared_ptr<CheckStop>& stop, Refusal& refusal) {
   const std::string url = serverUrl + "/" + kSignedIndexName;
-  const net::TimedAnswer answer = FetchCheckPage(url, access, stop);
+  const net::TimedAnswer answer = FetchCheckPage(url, access, stop, kMaxSignedIndexBytes);
   if (IsStopped(stop)) {
     refusal = Refusal::kStopped;
     return std::nullopt;
@@ -60,7 +61,8 @@ std::optional<SignedIndex> AcceptIndex(const std::string& serverUrl, std::string
   }
   refusal = Refusal::kSignedIndex;
   if (!answer.text) {
-    OVL_LOG("server " + serverUrl + " refused: it has no signed index " + kSignedIndexName);
+    OVL_LOG("server " + serverUrl + " refused: no signed index " + kSignedIndexName +
+            " received (missing, or over " + std::to_string(kMaxSignedIndexBytes / (1024 * 1024)) + " MiB)");
     return std::nullopt;
   }
   IndexCheck check = CheckSignedIndex(*answer.text, trust.keys, platform::Now());

@@ -22,6 +22,14 @@ struct IndexTrust {
   std::uint64_t lastPublication = 0;  // an index with a smaller publication number is refused (rollback)
 };
 
+// Why the installation's own signing state stops the check before any server is asked, or the update once
+// an index was accepted: going on would silently drop a protection the installation has had.
+enum class SigningFault {
+  kRecordUnreadable,  // the last accepted publication's record is there but does not read
+  kRecordUnwritable,  // an accepted publication could not be recorded
+  kNoReadableKey,     // a signed installation (a record, or key entries) with no key that reads
+};
+
 // What a server offers: its records, and which of them are newer than the installed ones.
 struct Offer {
   std::string serverUrl;

@@ -13,6 +13,13 @@
 
 namespace ovl::net {
 
+std::chrono::milliseconds TransferDeadline(std::optional<std::uint64_t> expectedBytes) {
+  const std::uint64_t bytes = expectedBytes.value_or(kMaxUnlistedFileBytes);
+  // Rounded up to the second; no size (up to 2^64 bytes) overflows the milliseconds' 63 bits.
+  const std::uint64_t seconds = bytes / kTransferFloorRate + (bytes % kTransferFloorRate != 0 ? 1 : 0);
+  return kTransferDeadlineBase + std::chrono::seconds(static_cast<std::int64_t>(seconds));
+}
+
 // Shared by the owner and the thread: the thread holds it for as long as it runs, so an owner that is gone
 // never leaves it waiting on something freed.
 struct DownloadWorker::Queue {
@@ -68,6 +75,7 @@ DownloadWorker::~DownloadWorker() {
 }
 
 void DownloadWorker::Start(FileTransfer transfer, std::chrono::milliseconds pause, Report report) {
+  if (transfer.deadline.count() == 0) transfer.deadline = TransferDeadline(transfer.listedSize);
   if (!queue_) {
     auto queue = std::make_shared<Queue>();
     try {

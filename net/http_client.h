@@ -1,4 +1,5 @@
-// HTTP GETs on libcurl (http, https, file URLs) and plain local paths, as every worker of the program needs.
+// HTTP GETs (http, https, file URLs; libcurl, or WinHTTP on Windows) and plain local paths, as every worker
+// of the program needs.
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,7 @@ inline constexpr std::chrono::seconds kPageLowSpeedWindow{30};
 // Once per process, before any worker thread starts.
 void GlobalInit();
 
-// Whether an address is a local path (no "scheme://"): it is opened as a file, never sent to libcurl.
+// Whether an address is a local path (no "scheme://"): it is opened as a file, never sent to the HTTP client.
 bool IsLocalAddress(std::string_view url);
 
 // The text of an answer with its carriage returns dropped and each line feed replaced by CR LF, built as the
@@ -51,10 +52,10 @@ class LineNormaliser {
 // without line feed gets one too, an empty body stays empty.
 std::string NormaliseLines(std::string_view body);
 
-// Reads a text page. An address with "scheme://" (any case) goes to libcurl with no-cache headers and the
-// given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or nothing
-// when no answer was received: it could not be opened, the status was 400 or more, the answer was over
-// `maxBytes`, the transfer broke off, or `cancel` was set. An answer with no byte is an empty text.
+// Reads a text page. An address with "scheme://" (any case) goes to the HTTP client with no-cache headers and
+// the given User-Agent; one without is read as a local file. Returns the text with CR LF line ends, or
+// nothing when no answer was received: it could not be opened, the status was 400 or more, the answer was
+// over `maxBytes`, the transfer broke off, or `cancel` was set. An answer with no byte is an empty text.
 std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
                                      const CancelFlag& cancel, std::size_t maxBytes = kMaxTextAnswer);
 
@@ -80,6 +81,7 @@ struct FileTransfer {
   std::string destination;                  // created anew (never through a link); receives the body
   std::optional<std::uint64_t> listedSize;  // a body larger than this (or kMaxUnlistedFileBytes) fails
   std::chrono::milliseconds stallLimit{30000};
+  std::chrono::milliseconds deadline{0};     // the whole transfer is given up after this long (0: never)
   std::shared_ptr<const CancelFlag> cancel;  // when set, the transfer stops and writes no more
   std::vector<PieceObserver> pieceObservers;
   ReceivedObserver onReceived;
@@ -104,9 +106,10 @@ struct TransferResult {
 
 // Streams one file to `destination`, its CRC-32 computed on the way. Failures: not opened, status >= 400, a
 // read or write error, a body shorter than its Content-Length, longer than listedSize, no byte for
-// stallLimit, an average below kLowSpeedFloor over the stall limit, or a cancel. Whether the bytes are the
-// right ones is for the caller to say from the checksum: a body of any length, empty included, can be
-// complete. The destination is not flushed to disk: whoever installs it decides when it must be durable.
+// stallLimit, an average below kLowSpeedFloor over the stall limit, the deadline passed, or a cancel. Whether
+// the bytes are the right ones is for the caller to say from the checksum: a body of any length, empty
+// included, can be complete, or a transfer still running at its deadline. The destination is not flushed to
+// disk: whoever installs it decides when it must be durable.
 TransferResult TransferFile(const FileTransfer& transfer);
 
 }  // namespace ovl::net

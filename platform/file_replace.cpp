@@ -21,8 +21,11 @@ namespace ovl::platform {
 namespace {
 
 constexpr std::size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
-// Keeps ".name.XXXXXX" within the 255 bytes a file name may have.
-constexpr std::size_t kMaxTempBaseLength = 240;
+// Our temporary files are ".ovlupdate-tmp.NAME.XXXXXX": a prefix of the program's own, so that a clean-up
+// can never mistake a user's hidden file (".git.config") for one of them.
+constexpr std::string_view kTempPrefix = ".ovlupdate-tmp.";
+// Keeps the temporary name within the 255 bytes a file name may have.
+constexpr std::size_t kMaxTempBaseLength = 230;
 
 struct SplitPath {
   std::string folder;  // with its final '/', or empty for the current directory
@@ -43,16 +46,31 @@ mode_t TargetMode(const std::string& path) {
   return 0644;
 }
 
-// The file a write to `path` must replace: the final target when `path` is a symbolic link (so that whoever
-// reads the link sees the new content and the link stays), `path` itself otherwise or when the link leads
-// nowhere.
-std::string FinalPath(const std::string& path) {
+// What a write to `path` replaces: the final target when `path` is a symbolic link that stays within the
+// folder of `path` (so that whoever reads the link sees the new content and the link stays), the link itself
+// when it leads out of that folder (a write must never reach a file elsewhere: the link is replaced by the
+// new file, and the file it led to stays as it was), `path` itself otherwise or when the link leads nowhere.
+struct Destination {
+  std::string path;
+  bool replacesLink = false;
+};
+
+Destination FinalPath(const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {path};
   std::error_code error;
   const std::filesystem::path target = std::filesystem::canonical(path, error);
-  if (error) return path;
-  return target.string();
+  if (error) return {path};
+  const std::string folderName = Split(path).folder;
+  const std::filesystem::path folder =
+      std::filesystem::canonical(folderName.empty() ? "." : folderName, error);
+  if (!error) {
+    const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+    if (end == folder.end()) return {target.string()};
+  }
+  OVL_LOG("the link " + Cp1252ToUtf8(path) + " leads out of its folder, to " + Cp1252ToUtf8(target.string()) +
+          ": the link itself is replaced, that file is left as it is");
+  return {path, true};
 }
 
 // Why an existing file must not be replaced, or empty. Only a regular file is ever replaced: a device, a pipe
@@ -81,15 +99,17 @@ void SyncFolder(const std::string& folder) {
 
 bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer,
                         Flush flush) {
-  const std::string path = FinalPath(written);
-  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+  const Destination destination = FinalPath(written);
+  const std::string& path = destination.path;
+  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
+      !reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
     return false;
   }
   const SplitPath parts = Split(path);
   if (parts.name.empty()) return false;
-  std::string tempPath = parts.folder + "." + parts.name.substr(0, kMaxTempBaseLength) + "." +
-                         std::string(kTempSuffixLength, 'X');
+  std::string tempPath = parts.folder + std::string(kTempPrefix) + parts.name.substr(0, kMaxTempBaseLength) +
+                         "." + std::string(kTempSuffixLength, 'X');
   const int fd = ::mkstemp(tempPath.data());
   if (fd < 0) return false;
   std::FILE* file = ::fdopen(fd, "wb");
@@ -125,8 +145,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view content) {
 }
 
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
-  const std::string path = FinalPath(written);
-  if (const std::string reason = ReadOnlyReason(path); !reason.empty()) {
+  const Destination destination = FinalPath(written);
+  const std::string& path = destination.path;
+  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
+      !reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
     return false;
   }
@@ -193,7 +215,8 @@ std::vector<std::string> ListRegularFiles(const std::string& folder) {
 }
 
 bool IsReplacementTempName(std::string_view name) {
-  if (name.size() < kTempSuffixLength + 3 || name.front() != '.') return false;
+  if (name.size() < kTempPrefix.size() + kTempSuffixLength + 2 || !name.starts_with(kTempPrefix))
+    return false;
   const std::size_t dot = name.size() - kTempSuffixLength - 1;
   if (name[dot] != '.') return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(), [](char c) {

@@ -16,15 +16,18 @@ namespace ovl::platform {
 enum class Flush { Now, AtBarrier };
 
 // Writes `content` to a temporary file in the folder of `path`, flushes it to disk and renames it over
-// `path`. A `path` that is a symbolic link is written through: the link's final target is replaced and the
-// link stays. A file the user made read-only (no write permission bit, or one this process may not write) is
-// not replaced: false, with the reason on the log. The new file keeps the old one's permission bits.
+// `path`. A `path` that is a symbolic link is written through when its final target lies in the folder of
+// `path` (or below): that target is replaced and the link stays. A link that leads out of that folder is
+// itself replaced by the new file (with a line on the log): nothing outside the folder is ever written. A
+// file the user made read-only (no write permission bit, or one this process may not write) is not replaced:
+// false, with the reason on the log. The new file keeps the old one's permission bits.
 bool WriteFileReplacing(const std::string& path, std::string_view content);
 // The same, with the content produced by `writer` into the temporary file; false from the writer aborts.
 bool WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& writer,
                         Flush flush = Flush::Now);
 
-// Puts the file `source` in place of `path` as WriteFileReplacing would (through links, read-only files left
+// Puts the file `source` in place of `path` as WriteFileReplacing would (through links within the folder,
+// read-only files left
 // alone, the old permission bits kept), by renaming it: no byte is copied. On another filesystem it is copied
 // into a replacement instead, and then removed. Not flushed: durable at the next barrier. A `source` that is
 // not a regular file (a link...) is refused. False when it could not be put in place; `source` then stays.
@@ -37,7 +40,8 @@ std::string ResolveExistingName(const std::string& folder, const std::string& na
 // Regular files of a folder (no folders, links to files included), sorted by name; empty when unreadable.
 std::vector<std::string> ListRegularFiles(const std::string& folder);
 
-// Whether a folder entry is the temporary file of a replacement (".name.XXXXXX"), left behind by a kill.
+// Whether a folder entry is the temporary file of a replacement (".ovlupdate-tmp.name.XXXXXX"), left behind
+// by a kill. The earlier ".name.XXXXXX" files are not: a user's hidden files can have that shape.
 bool IsReplacementTempName(std::string_view name);
 
 // Removes a file; a missing file is no error.

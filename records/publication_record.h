@@ -10,8 +10,19 @@ namespace ovl {
 // Its own name, which no update tree may install (the update manager owns it).
 inline constexpr const char* kPublicationRecordFile = "derniere_publication.txt";
 
-// The recorded number; 0 when none was recorded (no file, or no number in it: said on the log).
-std::uint64_t ReadLastPublication(const std::string& softwareDir);
+// What stands under the record's name. A record that is there but does not read (empty, garbled, a folder, a
+// link, too large...) is damaged, never "none": reading it as none would let any older publication in.
+struct RecordedPublication {
+  enum class State { kAbsent, kRead, kDamaged } state = State::kAbsent;
+  std::uint64_t number = 0;  // set when read: 1 or more
+
+  bool Damaged() const { return state == State::kDamaged; }
+};
+
+// The record, with the reason on the log when it is damaged.
+RecordedPublication ReadLastPublication(const std::string& softwareDir);
+// Whether anything stands under the record's name (even a damaged record).
+bool PublicationRecordExists(const std::string& softwareDir);
 // Records `publication` by a temporary file and a rename. False, with the reason on the log, when it cannot
 // be written.
 bool RecordPublication(const std::string& softwareDir, std::uint64_t publication);

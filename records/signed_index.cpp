@@ -169,6 +169,18 @@ std::optional<IndexedFile> ReadFileLine(std::string_view rest, std::string& reas
   return IndexedFile{std::string(folder), std::string(name), *size, *sum};
 }
 
+// One "signature" line: the key and the signature, each in strict standard base64.
+std::optional<IndexSignature> ReadSignatureLine(std::string_view line) {
+  if (!line.starts_with(kSignature)) return std::nullopt;
+  const std::string_view rest = line.substr(kSignature.size());
+  const std::size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::optional<PublicKey> key = ParsePublicKey(rest.substr(0, space));
+  const std::optional<IndexSignatureBytes> signature = Unbase64<64>(rest.substr(space + 1));
+  if (!key || !signature) return std::nullopt;
+  return IndexSignature{*key, *signature};
+}
+
 std::string Body(const SignedIndex& content) {
   std::string text;
   text += kFormatLine;
@@ -230,7 +242,10 @@ bool SignedIndex::BindsVersions(std::string_view versionsBytes) const {
 }
 
 IndexReading ReadSignedIndex(std::string_view text) {
+  if (text.size() > kMaxSignedIndexBytes) return {std::nullopt, "index trop grand"};
   SignedIndex index;
+  // Folder and lower-cased name: files are installed by their name without regard to case, so two names
+  // equal but for case would be installed over each other.
   std::set<std::pair<std::string, std::string>> named;
   // What the next line may be: the header lines in their order, then files, then only signatures.
   enum class Next {
@@ -285,20 +300,15 @@ IndexReading ReadSignedIndex(std::string_view text) {
       std::string reason;
       std::optional<IndexedFile> file = ReadFileLine(line.substr(kFile.size()), reason);
       if (!file) return fail(reason);
-      if (!named.emplace(file->folder, file->name).second) {
-        return fail("fichier nommé deux fois : " + Escaped(file->folder + file->name));
+      if (!named.emplace(file->folder, LowerAnsi(file->name)).second) {
+        return fail("fichier nommé deux fois (à la casse près) : " + Escaped(file->folder + file->name));
       }
       index.files.push_back(std::move(*file));
     } else if (line.starts_with(kSignature)) {
       if (next == Next::kFileOrSignature) index.signedBytes = std::string(text.substr(0, lineStart));
-      const std::string_view rest = line.substr(kSignature.size());
-      const std::size_t space = rest.find(' ');
-      const std::optional<PublicKey> key =
-          space == std::string_view::npos ? std::nullopt : ParsePublicKey(rest.substr(0, space));
-      const std::optional<IndexSignatureBytes> signature =
-          space == std::string_view::npos ? std::nullopt : Unbase64<64>(rest.substr(space + 1));
-      if (!key || !signature) return fail("attendu « signature CLE SIGNATURE » (base64 standard)");
-      index.signatures.push_back({*key, *signature});
+      const std::optional<IndexSignature> signature = ReadSignatureLine(line);
+      if (!signature) return fail("attendu « signature CLE SIGNATURE » (base64 standard)");
+      index.signatures.push_back(*signature);
       next = Next::kSignature;
     } else if (next == Next::kSignature) {
       return fail("seules des lignes « signature » peuvent suivre la première signature");
@@ -343,6 +353,14 @@ bool SignedByTrustedKey(const SignedIndex& index, const std::vector<PublicKey>& 
   });
 }
 
+std::vector<PublicKey> ValidSigners(const SignedIndex& index) {
+  std::vector<PublicKey> keys;
+  for (const IndexSignature& signature : index.signatures) {
+    if (Verify(index.signedBytes, signature)) keys.push_back(signature.key);
+  }
+  return keys;
+}
+
 bool HasExpired(const SignedIndex& index, std::int64_t now) {
   return index.expires && now >= *index.expires;
 }
@@ -362,18 +380,52 @@ std::string FormatIndexTime(std::int64_t moment) {
 }
 
 IndexCheck CheckSignedIndex(std::string_view text, const std::vector<PublicKey>& trusted, std::int64_t now) {
-  IndexReading reading = ReadSignedIndex(text);
-  if (!reading.index) return {IndexFault::kMalformed, "index illisible, " + reading.problem, std::nullopt};
-  const SignedIndex& index = *reading.index;
-  if (!SignedByTrustedKey(index, trusted)) {
-    return {IndexFault::kNoTrustedSignature,
-            index.signatures.empty() ? "index sans signature"
-                                     : "aucune signature valide par une clé de confiance (" +
-                                           std::to_string(index.signatures.size()) + " signature" +
-                                           (index.signatures.size() > 1 ? "s" : "") + " examinée" +
-                                           (index.signatures.size() > 1 ? "s" : "") + ")",
+  if (text.size() > kMaxSignedIndexBytes) {
+    return {IndexFault::kMalformed,
+            "index trop grand (" + std::to_string(text.size()) + " octets, au plus " +
+                std::to_string(kMaxSignedIndexBytes) + ")",
             std::nullopt};
   }
+  // The signatures are checked over the signed part before any of it is read: what no trusted key signed is
+  // never parsed, so a large unsigned index costs its bytes and no more.
+  const std::size_t lineBefore = text.find("\n" + std::string(kSignature));
+  if (lineBefore == std::string_view::npos && !text.starts_with(kSignature)) {
+    return {IndexFault::kNoTrustedSignature, "index sans signature", std::nullopt};
+  }
+  const std::string_view signedPart = text.substr(0, text.starts_with(kSignature) ? 0 : lineBefore + 1);
+  std::vector<IndexSignature> signatures;
+  std::size_t lineNumber = static_cast<std::size_t>(std::count(signedPart.begin(), signedPart.end(), '\n'));
+  for (std::size_t start = signedPart.size(); start < text.size();) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n', start);
+    const std::optional<IndexSignature> signature =
+        end == std::string_view::npos ? std::nullopt : ReadSignatureLine(text.substr(start, end - start));
+    if (!signature) {
+      return {IndexFault::kMalformed,
+              "index illisible, ligne " + std::to_string(lineNumber) +
+                  " : attendu « signature CLE SIGNATURE » (base64 standard)",
+              std::nullopt};
+    }
+    signatures.push_back(*signature);
+    start = end + 1;
+  }
+  const bool trustedSignature =
+      std::any_of(signatures.begin(), signatures.end(), [&](const IndexSignature& one) {
+        return std::find(trusted.begin(), trusted.end(), one.key) != trusted.end() && Verify(signedPart, one);
+      });
+  if (!trustedSignature) {
+    return {IndexFault::kNoTrustedSignature,
+            "aucune signature valide par une clé de confiance (" + std::to_string(signatures.size()) +
+                " signature" + (signatures.size() > 1 ? "s" : "") + " examinée" +
+                (signatures.size() > 1 ? "s" : "") + ")",
+            std::nullopt};
+  }
+  IndexReading reading = ReadSignedIndex(text);
+  if (!reading.index) return {IndexFault::kMalformed, "index illisible, " + reading.problem, std::nullopt};
+  if (reading.index->signedBytes != signedPart) {
+    return {IndexFault::kMalformed, "index illisible : partie signée mal délimitée", std::nullopt};
+  }
+  const SignedIndex& index = *reading.index;
   if (HasExpired(index, now)) {
     return {IndexFault::kExpired, "index expiré le " + FormatIndexTime(*index.expires), std::nullopt};
   }

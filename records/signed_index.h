@@ -16,8 +16,8 @@
 // signatures are standard base64 (with its padding) of the 32-byte raw Ed25519 public key and of the 64-byte
 // signature. A file's path runs from after its SHA-256 to the end of the line, so that a name may hold any
 // byte a listing allows, spaces included: the folder is everything up to the last '/' and must be one of the
-// tree's folders; the name is the rest. A file appears once. Each signature covers the exact bytes of the
-// index before its first signature line.
+// tree's folders; the name is the rest. A file appears once, names compared without regard to case. Each
+// signature covers the exact bytes of the index before its first signature line.
 #pragma once
 
 #include <array>
@@ -33,6 +33,10 @@ namespace ovl {
 
 // At the tree's root, beside versions.txt.
 inline constexpr const char* kSignedIndexName = "index_signe.txt";
+
+// The largest index read: each file takes a line of about 120 bytes, so this covers some 70,000 files. Past
+// it a server's answer is refused before it is held whole.
+inline constexpr std::size_t kMaxSignedIndexBytes = 8u * 1024 * 1024;
 
 using PublicKey = std::array<unsigned char, 32>;
 using IndexSignatureBytes = std::array<unsigned char, 64>;
@@ -78,9 +82,9 @@ struct SignedIndex {
   bool BindsVersions(std::string_view versionsBytes) const;
 };
 
-// Strict reading. `problem` is empty when `index` is set; otherwise it says, in French, on which line and
-// what is wrong (for the operator and the --verbose log). An index without signatures reads; accepting it
-// does not.
+// Strict reading (of at most kMaxSignedIndexBytes). `problem` is empty when `index` is set; otherwise it
+// says, in French, on which line and what is wrong (for the operator and the --verbose log). An index without
+// signatures reads; accepting it does not.
 struct IndexReading {
   std::optional<SignedIndex> index;
   std::string problem;
@@ -111,12 +115,16 @@ struct IndexCheck {
   std::optional<SignedIndex> index;  // set when accepted
 };
 
-// Reads `text` strictly and accepts it when one of its signatures is a valid one by a key of `trusted` and
-// it has not expired at `now` (seconds since 1970 UTC). Signatures by other keys are ignored.
+// Accepts `text` when it is no larger than kMaxSignedIndexBytes, one of its signatures is a valid one by a
+// key of `trusted` over the part before the first signature line, it reads strictly, and it has not expired
+// at `now` (seconds since 1970 UTC). Signatures by other keys are ignored. The signatures are checked first:
+// what no trusted key signed is refused without being read.
 IndexCheck CheckSignedIndex(std::string_view text, const std::vector<PublicKey>& trusted, std::int64_t now);
 
 // Whether one of the index's signatures is a valid one by a key of `trusted`.
 bool SignedByTrustedKey(const SignedIndex& index, const std::vector<PublicKey>& trusted);
+// The keys whose signature on the index is valid, trusted or not.
+std::vector<PublicKey> ValidSigners(const SignedIndex& index);
 // Whether the index has expired at `now`: it has an expiry and `now` is that moment or later.
 bool HasExpired(const SignedIndex& index, std::int64_t now);
 // The expiry as written in the index: "2027-01-31T00:00:00Z".

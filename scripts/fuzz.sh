@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or those named) for long: scripts/fuzz.sh [SECONDS_EACH] [TARGET...]
-# Targets: listing profile_file manifest radio_page names. Inputs found go to build-fuzz/fuzz/found/<target>,
+# Targets: listing profile_file manifest radio_page names signed_index. Inputs found go to build-fuzz/fuzz/found/<target>,
 # crashes to build-fuzz/fuzz/crashes/<target>/; replay one with build-fuzz/fuzz/fuzz_<target> FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,7 @@ scripts/install-deps.sh
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(listing profile_file manifest radio_page names)
+[ ${#targets[@]} -gt 0 ] || targets=(listing profile_file manifest radio_page names signed_index)
 folder=build-fuzz
 cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVL_FUZZ=ON -DOVL_BUILD_QT=OFF \
   -DOVL_BUILD_TESTS=OFF -DOVL_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

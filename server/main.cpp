@@ -27,10 +27,11 @@ constexpr const char* kDefaultAddress = "127.0.0.1";
 
 constexpr const char* kUsage =
     "Usage :\n"
-    "  ovlupdate-server publish RACINE [DOSSIER...] [--sign CLE_SECRETE]... [--expires JOURS]\n"
+    "  ovlupdate-server publish RACINE [DOSSIER...] [--sign CLE_SECRETE]... [--expires JOURS | --no-expiry]\n"
     "      Vérifie RACINE/versions.txt et écrit un listfiles.php statique dans liste_radio/,\n"
     "      liste_radio/logo/, soft/ et chaque DOSSIER nommé (relatif à RACINE). Avec --sign, écrit\n"
-    "      aussi RACINE/index_signe.txt signé par chaque CLE_SECRETE, qui expire dans JOURS jours.\n"
+    "      aussi RACINE/index_signe.txt signé par chaque CLE_SECRETE, qui expire dans JOURS jours\n"
+    "      (90 par défaut ; --no-expiry : jamais, ce qui laisse un miroir figer les installations).\n"
     "  ovlupdate-server keygen CLE_SECRETE\n"
     "      Crée une nouvelle clé secrète (mode 0600, jamais remplacée) et affiche la ligne Cle0=\n"
     "      de sa clé publique, pour la section [Cles publiques] de URLs_update.txt.\n"
@@ -132,10 +133,13 @@ int Publish(const std::vector<std::string>& args) {
   std::vector<std::string> folders;
   std::vector<std::string> keyFiles;
   std::optional<int> days;
+  bool noExpiry = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--sign" && hasValue) {
       keyFiles.push_back(args[++i]);
+    } else if (args[i] == "--no-expiry") {
+      noExpiry = true;
     } else if (args[i] == "--expires" && hasValue) {
       days = ParseDays(args[++i]);
       if (!days) return UsageError("nombre de jours invalide : " + args[i] + " (de 1 à 36500)");
@@ -146,9 +150,11 @@ int Publish(const std::vector<std::string>& args) {
     }
   }
   if (keyFiles.empty()) {
-    if (days) return UsageError("--expires ne s'emploie qu'avec --sign");
+    if (days || noExpiry) return UsageError("--expires et --no-expiry ne s'emploient qu'avec --sign");
     return ovl::server::Publish(args[0], folders, std::cout, std::cerr);
   }
+  if (days && noExpiry) return UsageError("--expires et --no-expiry s'excluent");
+  if (!days && !noExpiry) days = ovl::server::kDefaultExpiryDays;
   ovl::server::IndexSigning signing{{}, days, Now()};
   for (const std::string& file : keyFiles) {
     const ovl::server::SecretKeyReading reading = ovl::server::ReadSecretKeyFile(file);

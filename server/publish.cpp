@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "base/crc32.h"
 #include "base/file_pieces.h"
+#include "base/paths.h"
 #include "base/sha256.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
@@ -17,6 +20,7 @@
 #include "server/folder_listing.h"
 #include "server/listing_format.h"
 #include "server/manifest_check.h"
+#include "server/shipped_keys.h"
 
 namespace ovl::server {
 namespace {
@@ -75,6 +79,7 @@ class Publisher {
 
     const FolderListing listing = server::ListFolder(root_, *folder, nullptr);
     for (const LeftOutFile& file : listing.refused) Error(Shown(shown, file.name) + " : " + file.reason);
+    if (treeFolder != nullptr) RefuseNamesEqualButForCase(shown, listing);
     for (const LeftOutFile& file : listing.outside) {
       Warning(Shown(shown, file.name) + " : " + file.reason + ", laissé hors de la liste");
     }
@@ -89,9 +94,40 @@ class Publisher {
     pending_.push_back({shown, *folder, listing.Text(), listing.files.size()});
   }
 
-  void SignWith(const IndexSigning* signing) { signing_ = signing; }
+  // The update manager finds a local file by its name without regard to case: two such names would be
+  // installed over each other at every run.
+  void RefuseNamesEqualButForCase(const std::string& shown, const FolderListing& listing) {
+    std::map<std::string, std::string> seen;  // lower-cased name, first name
+    for (const ListedFile& file : listing.files) {
+      const auto [entry, added] = seen.emplace(LowerAnsi(file.name), file.name);
+      if (!added) {
+        Error(Shown(shown, file.name) + " : même nom que " + Shown(shown, entry->second) +
+              " à la casse près ; le programme de mise à jour ne distingue pas les deux");
+      }
+    }
+  }
 
-  // The previous index's number, read before anything is written.
+  void SignWith(const IndexSigning* signing) {
+    signing_ = signing;
+    if (signing == nullptr) return;
+    for (const SecretKey& key : signing->keys) {
+      if (const std::optional<PublicKey> publicKey = PublicKeyOf(key)) signers_.push_back(*publicKey);
+    }
+  }
+
+  // An installation takes the tree's key list and trusts only it from then on: it must name a key that signs.
+  void CheckShippedKeyList() {
+    std::vector<std::string> unreadable;
+    const std::optional<std::string> problem = ShippedKeyListProblem(root_.string(), signers_, unreadable);
+    for (const std::string& entry : unreadable) {
+      Warning("soft/" + std::string(kServerListFile) + " : " + entry + " n'est pas une clé publique lisible");
+    }
+    if (problem) Error(*problem);
+  }
+
+  // The previous index's number, read before anything is written, and taken only from an index one of the
+  // signing keys verifies: anyone who can drop a file into the tree could otherwise set the next number
+  // (up to its overflow). Without such an index, the clock starts the numbers.
   void ReadPreviousIndex() {
     const fs::path path = root_ / kSignedIndexName;
     std::error_code error;
@@ -99,13 +135,18 @@ class Publisher {
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const IndexReading reading = ReadSignedIndex(text);
+    std::string problem;
     if (!in || !reading.index) {
-      Error(std::string(kSignedIndexName) + " précédent illisible (" +
-            (reading.problem.empty() ? "lecture impossible" : reading.problem) +
-            ") : son numéro de publication est inconnu ; corrigez-le ou supprimez-le");
+      problem = "illisible (" +
+                (reading.problem.empty() ? std::string("lecture impossible") : reading.problem) + ")";
+    } else if (!SignedByTrustedKey(*reading.index, signers_)) {
+      problem = "signé par aucune des clés de --sign";
+    } else {
+      previousPublication_ = reading.index->publication;
       return;
     }
-    previousPublication_ = reading.index->publication;
+    Warning(std::string(kSignedIndexName) + " précédent " + problem +
+            " : son numéro de publication est ignoré, le nouveau numéro vient de l'horloge");
   }
 
   int Finish() {
@@ -168,6 +209,14 @@ class Publisher {
   // The signed index of what was listed, with a line for the operator; nothing (with an error) on failure.
   std::optional<std::string> SignedIndexText() {
     SignedIndex content;
+    if (previousPublication_ == std::numeric_limits<std::uint64_t>::max()) {
+      err_ << "erreur : " << kSignedIndexName << " : le numéro de publication précédent, "
+           << previousPublication_
+           << ", est le plus grand possible ; aucune publication ne peut le suivre. Les installations qui "
+              "l'ont "
+              "reçu doivent être réinstallées avec une nouvelle clé.\n";
+      return std::nullopt;
+    }
     content.publication = std::max<std::uint64_t>(
         previousPublication_ + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(signing_->now, 1)));
     if (signing_->expiresInDays) content.expires = signing_->now + *signing_->expiresInDays * kSecondsPerDay;
@@ -244,6 +293,7 @@ class Publisher {
   std::string manifest_;
   std::string indexLine_;
   const IndexSigning* signing_ = nullptr;
+  std::vector<PublicKey> signers_;
   std::uint64_t previousPublication_ = 0;
   std::vector<IndexedFile> indexed_;
 };
@@ -265,7 +315,10 @@ int Publish(const std::string& root, const std::vector<std::string>& extraFolder
   }
   Publisher publisher(canonicalRoot, out, err);
   publisher.SignWith(signing);
-  if (signing != nullptr) publisher.ReadPreviousIndex();
+  if (signing != nullptr) {
+    publisher.ReadPreviousIndex();
+    publisher.CheckShippedKeyList();
+  }
   publisher.CheckManifest();
   for (const char* folder : kTreeFolders) publisher.ListFolder(folder, false, folder);
   for (const std::string& folder : extraFolders) publisher.ListFolder(folder, true);

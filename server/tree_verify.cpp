@@ -11,15 +11,16 @@
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "server/folder_listing.h"
+#include "server/shipped_keys.h"
 
 namespace ovl::server {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The index and the manifest are small; past this a file is no index of ours (the update manager refuses
-// pages this large too).
-constexpr std::uintmax_t kMaxIndexSize = 64 * 1024 * 1024;
+// The manifest is small; past this a file is no manifest of ours (the update manager refuses pages this large
+// too). The index has its own, smaller, limit.
+constexpr std::uintmax_t kMaxManifestSize = 64 * 1024 * 1024;
 
 std::string Shown(std::string_view folder, std::string_view name) {
   return Cp1252ToUtf8(HexEscaped(
@@ -27,14 +28,14 @@ std::string Shown(std::string_view folder, std::string_view name) {
       "\\x"));
 }
 
-std::optional<std::string> ReadSmallFile(const fs::path& path) {
+std::optional<std::string> ReadSmallFile(const fs::path& path, std::uintmax_t maxSize) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > kMaxIndexSize) return std::nullopt;
+  if (error || size > maxSize) return std::nullopt;
   std::string text;
-  const bool whole = ReadInPieces(path.string(), [&text](const char* data, std::size_t length) {
+  const bool whole = ReadInPieces(path.string(), [&text, maxSize](const char* data, std::size_t length) {
     text.append(data, length);
-    return text.size() <= kMaxIndexSize;
+    return text.size() <= maxSize;
   });
   if (!whole) return std::nullopt;
   return text;
@@ -46,9 +47,10 @@ class Verifier {
       : root_(std::move(root)), out_(out), err_(err) {}
 
   bool CheckIndex(const std::vector<PublicKey>& trusted, std::int64_t now) {
-    const std::optional<std::string> text = ReadSmallFile(root_ / kSignedIndexName);
+    const std::optional<std::string> text = ReadSmallFile(root_ / kSignedIndexName, kMaxSignedIndexBytes);
     if (!text) {
-      Error(std::string(kSignedIndexName) + " absent ou illisible");
+      Error(std::string(kSignedIndexName) + " absent, illisible ou de plus de " +
+            std::to_string(kMaxSignedIndexBytes / (1024 * 1024)) + " Mio");
       return false;
     }
     IndexCheck check = CheckSignedIndex(*text, trusted, now);
@@ -69,8 +71,17 @@ class Verifier {
     return true;
   }
 
+  // The key list the tree ships must name a key whose signature on this index is valid, or installations
+  // taking it would refuse the next publication of the same publisher.
+  void CheckShippedKeyList() {
+    std::vector<std::string> unreadable;
+    const std::optional<std::string> problem =
+        ShippedKeyListProblem(root_.string(), ValidSigners(index_), unreadable);
+    if (problem) Error(*problem);
+  }
+
   void CheckManifest() {
-    const std::optional<std::string> text = ReadSmallFile(root_ / kManifestName);
+    const std::optional<std::string> text = ReadSmallFile(root_ / kManifestName, kMaxManifestSize);
     if (!text) {
       Error(std::string(kManifestName) + " absent ou illisible");
     } else if (!index_.BindsVersions(*text)) {
@@ -150,6 +161,7 @@ int VerifyTree(const std::string& root, const std::vector<PublicKey>& trusted, s
   Verifier verifier(canonicalRoot, out, err);
   if (verifier.CheckIndex(trusted, now)) {
     verifier.CheckManifest();
+    verifier.CheckShippedKeyList();
     for (const char* folder : kTreeFolders) verifier.CheckFolder(folder);
   }
   return verifier.Finish();

@@ -193,6 +193,10 @@ void TerminalFrontEnd::ShowNoServerAccepted(NoServerCause cause) {
   ShowNotice(Notice::Unreachable);
 }
 
+void TerminalFrontEnd::ShowSigningFault(SigningFault fault) {
+  PrintMessage(err_, texts::kErrorCaption, texts::SigningFaultText(fault));
+}
+
 void TerminalFrontEnd::ShowAnotherCopyRunning(bool) {
   err_ << "ovlupdate : " << Utf8(texts::kAnotherCopyRunning) << "\n" << std::flush;
 }

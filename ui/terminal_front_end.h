@@ -38,6 +38,7 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   void ShowNotice(Notice notice) override;
   void ShowNoServerAccepted(NoServerCause cause) override;
   void ShowAnotherCopyRunning(bool windowRaised) override;
+  void ShowSigningFault(SigningFault fault) override;
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override;
 
   // RunObserver

@@ -36,6 +36,27 @@ const char* NoticeText(Notice notice) {
   return "";
 }
 
+const char* SigningFaultText(SigningFault fault) {
+  switch (fault) {
+    case SigningFault::kRecordUnreadable:
+      return "Le fichier derniere_publication.txt du dossier d'Ondaleo est illisible. Il emp\xEA"
+             "che le retour \xE0 une version plus ancienne : la mise \xE0 jour est bloqu\xE9"
+             "e tant qu'il n'est pas r\xE9par\xE9. Supprimez ce fichier, puis relancez la mise \xE0 jour.";
+    case SigningFault::kRecordUnwritable:
+      return "Le fichier derniere_publication.txt du dossier d'Ondaleo ne peut pas \xEAtre \xE9"
+             "crit. Il emp\xEA"
+             "che le retour \xE0 une version plus ancienne : la mise \xE0 jour est bloqu\xE9"
+             "e tant qu'il ne peut pas l'\xEAtre. Rendez ce fichier modifiable (ou supprimez-le), puis "
+             "relancez la mise \xE0 jour.";
+    case SigningFault::kNoReadableKey:
+      return "Aucune cl\xE9 de confiance de URLs_update.txt n'est lisible, alors que cette installation "
+             "n'accepte que des mises \xE0 jour sign\xE9"
+             "es : la mise \xE0 jour est bloqu\xE9"
+             "e. R\xE9installez Ondaleo.";
+  }
+  return "";
+}
+
 const char* QuestionCaption(Question question) {
   switch (question) {
     case Question::AddNewStationsToPersonalList:

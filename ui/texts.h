@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/run_events.h"
+#include "engine/update_check.h"
 #include "records/manifest.h"
 
 namespace ovl::texts {
@@ -52,6 +53,9 @@ inline constexpr const char* kNoSignedUpdate =
     "Aucun serveur n'a fourni de mise \xE0 jour sign\xE9"
     "e par une cl\xE9 de confiance. V\xE9rifiez la date et l'heure de l'ordinateur ; si le probl\xE8me "
     "persiste, r\xE9installez Ondaleo.";
+
+// When the installation's own signing state stops the update (the file names are the program's own).
+const char* SigningFaultText(SigningFault fault);
 
 // The about box.
 inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";

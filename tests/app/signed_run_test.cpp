@@ -71,6 +71,11 @@ TEST_F(SignedRunTest, ASignedUpdateInstallsAndWhatTheIndexDoesNotNameIsNeverRequ
   // Served after the publication: in the listings, not in the index.
   tree.Write("soft/ajout.exe", "non sign\xE9");
   tree.Write("liste_radio/logo/pirate.gif", "GIF89a pirate");
+  // A listed name made to drive the terminal: the log escapes it.
+  const std::string crafted = "\x1B]0;pirate\x07\x1B[2J.htm";
+  server.SetBehaviour(
+      "/liste_radio/listfiles.php",
+      test::Behaviour{.body = "<li>radio1.htm | 35 || 0</li>\n<li>" + crafted + " | 3 || 0</li>\n"});
 
   const test::ProgramResult run = RunUnattended();
   ASSERT_EQ(run.status, kExitOk) << run.out << run.err;
@@ -78,6 +83,8 @@ TEST_F(SignedRunTest, ASignedUpdateInstallsAndWhatTheIndexDoesNotNameIsNeverRequ
                                                     "/liste_radio/radio1.htm", "/soft/OVLUpdate.exe",
                                                     "/soft/Ondaleo.exe", "/versions.txt"}));
   EXPECT_NE(run.err.find("Skipped ajout.exe: not in the signed index"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << "no escape byte reaches the terminal";
+  EXPECT_NE(run.err.find("\\x1b]0;pirate\\x07\\x1b[2J.htm"), std::string::npos) << run.err;
   EXPECT_EQ(software.Read("Ondaleo.exe"), "programme 2.2");
   EXPECT_EQ(software.Read("html/fichier_tmp.tmp"), "gestionnaire 2.2");
   EXPECT_EQ(software.Read("html/logo/radio1.gif"), "GIF89a");
@@ -170,6 +177,27 @@ TEST_F(SignedRunTest, AListingCannotKeepTheOldFileInPlace) {
     const bool recorded = software.Read("versions.txt").find("Version=2.2") != std::string::npos;
     EXPECT_EQ(recorded, c.status == kExitOk);
   }
+}
+
+// An installation that has been running signed and whose key line was damaged, facing a mirror that strips
+// the index and serves its own program: nothing is fetched or installed, and the user is told what to do.
+TEST_F(SignedRunTest, ADamagedKeyListNeverFallsBackToTheUnsignedUpdate) {
+  const std::string key = test::Keygen(keys.Path() + "cle.pem");
+  Publish({"cle.pem"});
+  ::unlink((tree.Path() + "index_signe.txt").c_str());
+  tree.Write("soft/Ondaleo.exe", "programme pirate");
+  ASSERT_EQ(test::RunServerProgram({"publish", tree.Path()}).status, 0);
+  software.Write("derniere_publication.txt", "[Index signe]\r\nPublication=5\r\n");
+  TrustKey("Cle0=" + key.substr(0, 43));  // its padding dropped
+
+  const test::ProgramResult run = RunUnattended();
+  EXPECT_EQ(run.status, kExitRunFailed) << run.out << run.err;
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(software.Read("Ondaleo.exe"), "programme 2.1");
+  std::string err = run.err;
+  std::replace(err.begin(), err.end(), '\n', ' ');
+  EXPECT_NE(err.find("Aucune cl\xC3\xA9 de confiance de URLs_update.txt n'est lisible"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

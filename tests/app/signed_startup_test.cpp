@@ -50,6 +50,7 @@ class RecordingFrontEnd : public FrontEnd {
     causes.push_back(cause);
     ShowNotice(Notice::Unreachable);
   }
+  void ShowSigningFault(SigningFault fault) override { faults.push_back(fault); }
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
     dialogServer = inputs.offer.serverUrl;
     if (inputs.offer.index) dialogPublication = inputs.offer.index->publication;
@@ -57,6 +58,7 @@ class RecordingFrontEnd : public FrontEnd {
   }
   std::vector<Notice> notices;
   std::vector<NoServerCause> causes;
+  std::vector<SigningFault> faults;
   std::string dialogServer;
   std::uint64_t dialogPublication = 0;
 };
@@ -120,7 +122,8 @@ TEST_F(SignedStartupTest, MirrorsWithoutAnAcceptableIndexAreSkippedAndTheSignedT
   EXPECT_EQ(PathsAsked(unsignedMirror), checkOnly);
   EXPECT_EQ(PathsAsked(otherKeyMirror), checkOnly);
   EXPECT_EQ(PathsAsked(good), checkOnly);
-  EXPECT_EQ(ReadLastPublication(software.Path()), PublicationOf(goodTree)) << "kept as soon as accepted";
+  EXPECT_EQ(ReadLastPublication(software.Path()).number, PublicationOf(goodTree))
+      << "kept as soon as accepted";
 }
 
 TEST_F(SignedStartupTest, AReplayedOlderIndexIsRefusedAndTheSameOneAcceptedAgain) {
@@ -130,13 +133,13 @@ TEST_F(SignedStartupTest, AReplayedOlderIndexIsRefusedAndTheSameOneAcceptedAgain
   const std::uint64_t newest = PublicationOf(goodTree);
   ListServers({good.BaseUrl()}, "[Cles publiques]\r\nCle3=" + publicKey + "\r\n");
   ASSERT_EQ(Run(), kExitCancelled);
-  ASSERT_EQ(ReadLastPublication(software.Path()), newest);
+  ASSERT_EQ(ReadLastPublication(software.Path()).number, newest);
 
   goodTree.Write("index_signe.txt", older);
   EXPECT_EQ(Run(), kExitUnreachable);
   EXPECT_EQ(frontEnd.notices, std::vector<Notice>{Notice::Unreachable});
   EXPECT_EQ(frontEnd.causes, std::vector<NoServerCause>{NoServerCause::NoSignedUpdate});
-  EXPECT_EQ(ReadLastPublication(software.Path()), newest);
+  EXPECT_EQ(ReadLastPublication(software.Path()).number, newest);
 
   goodTree.Write("index_signe.txt", newer);  // the same index, say from another mirror
   EXPECT_EQ(Run(), kExitCancelled);
@@ -144,16 +147,74 @@ TEST_F(SignedStartupTest, AReplayedOlderIndexIsRefusedAndTheSameOneAcceptedAgain
 }
 
 TEST_F(SignedStartupTest, WithoutAKeyNothingOfSigningIsAskedReadOrWritten) {
-  software.Write(kPublicationRecordFile, "[Index signe]\r\nPublication=99999999999\r\n");
   for (const std::string& keyLines :
-       std::vector<std::string>{"", "[Cles publiques]\r\n", "[Cles publiques]\r\nCle0=pas une cle\r\n"}) {
+       std::vector<std::string>{"", "[Cles publiques]\r\n", "[Cles publiques]\r\nCle0=\r\n"}) {
     good.ClearRequests();
     ListServers({good.BaseUrl()}, keyLines);
     EXPECT_EQ(Run(), kExitCancelled) << keyLines;
     EXPECT_EQ(frontEnd.dialogPublication, 0u);
     EXPECT_EQ(PathsAsked(good), std::vector<std::string>{"/versions.txt"}) << keyLines;
+    EXPECT_FALSE(software.Exists(kPublicationRecordFile));
   }
-  EXPECT_EQ(software.Read(kPublicationRecordFile), "[Index signe]\r\nPublication=99999999999\r\n");
+}
+
+// Once the installation has been running signed (a record, or key entries), a key list that does not read
+// stops the update before any server is asked: never a quiet fall back to the unsigned check.
+TEST_F(SignedStartupTest, ASignedInstallationWithoutAReadableKeyStopsBeforeAskingAnything) {
+  const std::string record = "[Index signe]\r\nPublication=5\r\n";
+  struct Case {
+    std::string keyLines;
+    bool withRecord;
+  };
+  const std::vector<Case> cases = {
+      {"[Cles publiques]\r\nCle0=" + publicKey.substr(0, 43) + "\r\n", false},  // padding dropped
+      {"[Cles publiques]\r\nCle0=" + publicKey.substr(0, 30) + "\r\n", true},   // cut short
+      {"[Cles publiques]\r\nCle0=pas une cle\r\nCle1=\r\n", false},
+      {"[Cles publiques]\r\n", true},  // an empty section
+      {"", true},                      // no section at all
+  };
+  for (const Case& c : cases) {
+    good.ClearRequests();
+    software.Write(kPublicationRecordFile, record);
+    if (!c.withRecord) fs::remove(software.Path() + kPublicationRecordFile);
+    ListServers({good.BaseUrl()}, c.keyLines);
+    EXPECT_EQ(Run(), kExitRunFailed) << c.keyLines;
+    EXPECT_EQ(frontEnd.faults, std::vector<SigningFault>{SigningFault::kNoReadableKey}) << c.keyLines;
+    EXPECT_TRUE(PathsAsked(good).empty()) << c.keyLines;
+  }
+}
+
+// The record is the only defence against an older publication: one that is there but does not read stops
+// the update until it is repaired, and so does one that cannot take the newer number.
+TEST_F(SignedStartupTest, ARecordThatDoesNotReadOrCannotBeWrittenStopsTheUpdate) {
+  ListServers({good.BaseUrl()}, "[Cles publiques]\r\nCle0=" + publicKey + "\r\n");
+  const std::string path = software.Path() + kPublicationRecordFile;
+  for (const std::string& damaged : {std::string(), std::string("[Index signe]\r\nPublication=-1\r\n"),
+                                     std::string("[Index signe]\r\nPubli"), std::string("\x01\x02\xFF", 3)}) {
+    good.ClearRequests();
+    software.Write(kPublicationRecordFile, damaged);
+    EXPECT_EQ(Run(), kExitRunFailed) << damaged;
+    EXPECT_EQ(frontEnd.faults, std::vector<SigningFault>{SigningFault::kRecordUnreadable});
+    EXPECT_TRUE(PathsAsked(good).empty());
+    EXPECT_EQ(software.Read(kPublicationRecordFile), damaged) << "left for the user to repair";
+  }
+  fs::remove(path);
+  fs::create_symlink("/dev/null", path);
+  EXPECT_EQ(Run(), kExitRunFailed);
+  EXPECT_EQ(frontEnd.faults, std::vector<SigningFault>{SigningFault::kRecordUnreadable}) << "a link";
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_EQ(Run(), kExitRunFailed);
+  EXPECT_EQ(frontEnd.faults, std::vector<SigningFault>{SigningFault::kRecordUnreadable}) << "a folder";
+  fs::remove(path);
+
+  // An older number the user made read-only: the newer publication is accepted but cannot be kept.
+  software.Write(kPublicationRecordFile, "[Index signe]\r\nPublication=5\r\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(Run(), kExitRunFailed);
+  EXPECT_EQ(frontEnd.faults, std::vector<SigningFault>{SigningFault::kRecordUnwritable});
+  EXPECT_TRUE(frontEnd.dialogServer.empty()) << "nothing offered";
+  EXPECT_EQ(ReadLastPublication(software.Path()).number, 5u);
 }
 
 // The program as a user starts it: every server refused for its signature is "no server answered", with the

@@ -152,14 +152,22 @@ TEST(DownloadSelectionTest, TheUpdatersOwnFilesAreNeverSelected) {
     std::string name;
     bool radios, logos, software;  // selected in that batch
   } cases[] = {
-      {"versions.txt", false, false, false},     {"VERSIONS.TXT", false, false, false},
-      {"Ondaleo.ini", false, false, false},      {"ondaleo.INI", false, false, false},
-      {"temp.tmp", false, false, false},         {"Temp.TMP", false, false, false},
-      {"fichier_tmp.tmp", false, false, false},  {"FICHIER_TMP.tmp", false, false, false},
-      {"haut.htm", false, false, false},         {"version.txt", false, false, false},
-      {".haut.htm.a1B2c3", false, false, false}, {"ovlupdate.exe", false, false, true},
-      {"OVLUpdate.exe", false, false, true},     {"Ondaleo.exe", true, true, true},
-      {"versions.txt.bak", true, true, true},    {"ondaleo.ini.htm", true, true, true},
+      {"versions.txt", false, false, false},
+      {"VERSIONS.TXT", false, false, false},
+      {"Ondaleo.ini", false, false, false},
+      {"ondaleo.INI", false, false, false},
+      {"temp.tmp", false, false, false},
+      {"Temp.TMP", false, false, false},
+      {"fichier_tmp.tmp", false, false, false},
+      {"FICHIER_TMP.tmp", false, false, false},
+      {"haut.htm", false, false, false},
+      {"version.txt", false, false, false},
+      {".ovlupdate-tmp.haut.htm.a1B2c3", false, false, false},
+      {"ovlupdate.exe", false, false, true},
+      {"OVLUpdate.exe", false, false, true},
+      {"Ondaleo.exe", true, true, true},
+      {"versions.txt.bak", true, true, true},
+      {"ondaleo.ini.htm", true, true, true},
   };
   for (const auto& c : cases) {
     const net::ServerListing remote = Remote({{c.name, "10", "1"}});

@@ -543,17 +543,21 @@ TEST_F(UpdateRunTest, AVeryShortFileIsInstalled) {
 }
 
 TEST_F(UpdateRunTest, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {
-  software.Write(".versions.txt.AbC123", "left by a kill");
-  software.Write("html/.haut.htm.xYz789", "left by a kill");
-  software.Write("html/logo/.fip.gif.123456", "left by a kill");
+  software.Write(".ovlupdate-tmp.versions.txt.AbC123", "left by a kill");
+  software.Write("html/.ovlupdate-tmp.haut.htm.xYz789", "left by a kill");
+  software.Write("html/logo/.ovlupdate-tmp.fip.gif.123456", "left by a kill");
   software.Write("temp.tmp", "a partial download");
   software.Write(".hidden", "the user's");
   software.Write("html/.notes.backup1", "the user's: not of the pattern");
+  software.Write(".git.config", "the user's, shaped like the earlier temporary files");
+  software.Write("html/.mes_radios.backup", "the user's");
   server.SetBehaviour("/liste_radio/listfiles.php", {.status = 500});
   EXPECT_EQ(Run({.radioList = true}), RunPhase::Failed);
-  EXPECT_FALSE(software.Exists(".versions.txt.AbC123"));
-  EXPECT_FALSE(software.Exists("html/.haut.htm.xYz789"));
-  EXPECT_FALSE(software.Exists("html/logo/.fip.gif.123456"));
+  EXPECT_FALSE(software.Exists(".ovlupdate-tmp.versions.txt.AbC123"));
+  EXPECT_FALSE(software.Exists("html/.ovlupdate-tmp.haut.htm.xYz789"));
+  EXPECT_FALSE(software.Exists("html/logo/.ovlupdate-tmp.fip.gif.123456"));
+  EXPECT_TRUE(software.Exists(".git.config"));
+  EXPECT_TRUE(software.Exists("html/.mes_radios.backup"));
   EXPECT_FALSE(software.Exists("temp.tmp"));
   EXPECT_EQ(software.Read(".hidden"), "the user's");
   EXPECT_TRUE(software.Exists("html/.notes.backup1"));
@@ -572,8 +576,9 @@ TEST_F(UpdateRunTest, ALocalFolderServerDeliversNamesThatURLsWouldEscape) {
   EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
 }
 
-// The user's links lead to the files the main program reads: written through. A file the user made read-only
-// is not replaced, and the run says which one.
+// The user's links within a folder lead to the files the main program reads: written through. A link out of
+// its folder is replaced itself, and the file it led to is left alone. A file the user made read-only is not
+// replaced, and the run says which one.
 TEST_F(UpdateRunTest, LinksAreWrittenThroughAndReadOnlyFilesKept) {
   const std::string real = software.Write("profil/Ondaleo.ini", "[Ondaleo]\r\nSkin=false\r\n");
   std::filesystem::remove(software.Path() + "Ondaleo.ini");
@@ -583,10 +588,11 @@ TEST_F(UpdateRunTest, LinksAreWrittenThroughAndReadOnlyFilesKept) {
   ASSERT_EQ(symlink(realPage.c_str(), (software.Path() + "html/fip.htm").c_str()), 0);
   ASSERT_EQ(Run({true, true}), RunPhase::Finished);
   EXPECT_NE(software.Read("profil/Ondaleo.ini").find("Derniere Update="), std::string::npos);
-  EXPECT_EQ(software.Read("pages/fip.htm"),
+  EXPECT_EQ(software.Read("html/fip.htm"),
             "<html>\r\n<body>\r\n<font name=\"titre\">Fip</font>\r\n</body>\r\n</html>\r\n");
+  EXPECT_EQ(software.Read("pages/fip.htm"), Station("Fip ancien")) << "outside html/: never written";
   EXPECT_TRUE(std::filesystem::is_symlink(software.Path() + "Ondaleo.ini"));
-  EXPECT_TRUE(std::filesystem::is_symlink(software.Path() + "html/fip.htm"));
+  EXPECT_FALSE(std::filesystem::is_symlink(software.Path() + "html/fip.htm"));
 
   inputs.offer.software.date = "15/03/25";
   tree.Write("soft/Ondaleo.exe", Binary('n', 4096));

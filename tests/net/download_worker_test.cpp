@@ -18,6 +18,25 @@ struct Report {
   TransferResult result;
 };
 
+// The 2.6 MB program at 110 bytes a second would take 6.8 hours: its deadline is 22 minutes.
+TEST(TransferDeadline, AMinutePlusTheExpectedBytesAtTheFloorRate) {
+  const struct {
+    std::optional<std::uint64_t> bytes;
+    std::chrono::seconds deadline;
+  } cases[] = {
+      {0, 60s},
+      {1, 61s},
+      {2048, 61s},
+      {2049, 62s},
+      {2'600'000, 60s + 1270s},
+      {std::nullopt, 60s + std::chrono::seconds(kMaxUnlistedFileBytes / 2048)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TransferDeadline(c.bytes), c.deadline) << c.bytes.value_or(0);
+  }
+  EXPECT_GT(TransferDeadline(UINT64_MAX), TransferDeadline(kMaxUnlistedFileBytes)) << "no overflow";
+}
+
 TEST(DownloadWorker, ReportsOnceFromItsOwnThread) {
   test::TempDir root;
   root.Write("soft/a.bin", "0123456789abc");

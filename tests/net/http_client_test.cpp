@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <atomic>
@@ -273,6 +278,7 @@ TEST(TransferFile, ACutTransferIsContinuedWhereItStopped) {
   EXPECT_EQ(observed, kFile);
 }
 
+#ifndef _WIN32  // the links of POSIX systems
 // A link planted where the download goes is replaced by the download, never written through.
 TEST(TransferFile, NeverWritesThroughALinkAtItsDestination) {
   TempDir root;
@@ -290,6 +296,7 @@ TEST(TransferFile, NeverWritesThroughALinkAtItsDestination) {
   ASSERT_EQ(lstat((work.Path() + "temp.tmp").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
 }
+#endif
 
 TEST(TransferFile, ACancelledTransferStopsAndFails) {
   TempDir root;
@@ -313,6 +320,60 @@ TEST(TransferFile, ACancelledTransferStopsAndFails) {
   EXPECT_EQ(result.reason, "abandoned");
 }
 
+// A stop set while a read waits on a server that holds its body ends the transfer at once, not at the next
+// time limit.
+TEST(TransferFile, AStopEndsABlockedReadAtOnce) {
+  TempDir root;
+  root.Write("soft/file.bin", std::string(64 * 1024, 'z'));
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.stall = true, .body = ""});
+  TempDir work;
+  auto cancel = std::make_shared<CancelFlag>(false);
+  std::promise<void> firstHalf;
+  std::atomic<bool> told{false};
+  auto done = std::async(std::launch::async, [&] {
+    return TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                         .agent = kAgent,
+                         .destination = work.Path() + "temp.tmp",
+                         .stallLimit = 60s,
+                         .cancel = cancel,
+                         .onReceived = [&](std::uint64_t bytes) {
+                           if (bytes == 32 * 1024 && !told.exchange(true)) firstHalf.set_value();
+                         }});
+  });
+  ASSERT_EQ(firstHalf.get_future().wait_for(10s), std::future_status::ready);
+  // The first half has arrived and the server holds the rest for far longer than any bound here.
+  *cancel = true;
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  EXPECT_LT(took, 1500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  const TransferResult result = done.get();
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.reason, "abandoned");
+  EXPECT_EQ(result.bytes, 32u * 1024);
+}
+
+// Silence before the headers counts as silence: a server that accepts the request and never answers does not
+// hold a transfer past its stall limit.
+TEST(TransferFile, TheWaitForTheHeadersIsLimited) {
+  TempDir root;
+  root.Write("soft/file.bin", kFile);
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.delay = 60s, .body = ""});
+  TempDir work;
+  auto done = std::async(std::launch::async, [&] {
+    return TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                         .agent = kAgent,
+                         .destination = work.Path() + "temp.tmp",
+                         .stallLimit = 300ms});
+  });
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  const TransferResult result = done.get();
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.reason, "no byte for 300 ms");
+}
+
 // One byte now and then would keep a silence limit waiting for ever; the floor on the average rate does not.
 TEST(TransferFile, ABodyDrippedSlowlyFails) {
   TempDir root;
@@ -329,40 +390,99 @@ TEST(TransferFile, ABodyDrippedSlowlyFails) {
   EXPECT_LT(result.bytes, 1000u);
 }
 
+// Just above that floor a body would still take hours: the transfer's deadline ends it.
+TEST(TransferFile, ABodyStillComingAtItsDeadlineFails) {
+  TempDir root;
+  root.Write("soft/file.bin", std::string(2000, 'b'));
+  TestHttpServer server(root.Path());
+  server.SetBehaviour("/soft/file.bin", Behaviour{.drip = 4ms, .body = ""});  // 250 bytes a second
+  TempDir work;
+  const TransferResult result = TransferFile({.url = server.BaseUrl() + "/soft/file.bin",
+                                              .agent = kAgent,
+                                              .destination = work.Path() + "temp.tmp",
+                                              .listedSize = 2000,
+                                              .stallLimit = 5s,  // its average window outlasts the deadline
+                                              .deadline = 1500ms});
+  EXPECT_FALSE(result.complete);
+  EXPECT_NE(result.reason.find("timed out"), std::string::npos) << result.reason;
+  EXPECT_GT(result.bytes, 0u);
+  EXPECT_LT(result.bytes, 2000u);
+}
+
+// A listening socket on 127.0.0.1 that a test answers by hand, for answers the test server cannot give.
+class BareListener {
+ public:
+  BareListener() {
+#ifdef _WIN32
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+#endif
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 1);
+  }
+  ~BareListener() {
+    Close(listener_);
+  }
+  BareListener(const BareListener&) = delete;
+  BareListener& operator=(const BareListener&) = delete;
+
+  int Port() const {
+    return port_;
+  }
+  // Accepts one connection and sends it `parts` in turn, `pause` apart, until a send fails or `stop` is set.
+  void Answer(const std::vector<std::string>& parts, std::chrono::milliseconds pause,
+              const std::atomic<bool>& stop) const {
+    const auto client = accept(listener_, nullptr, nullptr);
+    for (std::size_t i = 0; i < parts.size() && !stop; ++i) {
+      if (i > 0) std::this_thread::sleep_for(pause);
+      if (send(client, parts[i].data(), static_cast<int>(parts[i].size()), kNoSignal) < 0) break;
+    }
+    Close(client);
+  }
+
+ private:
+#ifdef _WIN32
+  using Socket = SOCKET;
+  static constexpr int kNoSignal = 0;
+  static void Close(Socket socket) {
+    closesocket(socket);
+  }
+#else
+  using Socket = int;
+  static constexpr int kNoSignal = MSG_NOSIGNAL;
+  static void Close(Socket socket) {
+    close(socket);
+  }
+#endif
+  Socket listener_;
+  int port_ = 0;
+};
+
 // The same in the headers: the average counts from the request on. (The test server cannot drip headers, so
 // a bare socket does.)
 TEST(TransferFile, HeadersDrippedSlowlyFail) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
+  const BareListener listener;
+  ASSERT_NE(listener.Port(), 0);
+  // A whole header line every 100 ms: 60 bytes a second, and never a silence.
+  std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\n"};
+  parts.resize(300, "X: a\r\n");
   std::atomic<bool> stop{false};
-  std::thread dripper([&] {
-    const int client = accept(listener, nullptr, nullptr);
-    if (client < 0) return;
-    const std::string start = "HTTP/1.1 200 OK\r\n";
-    (void)!write(client, start.data(), start.size());
-    // A whole header line every 100 ms: 60 bytes a second, and never a silence.
-    for (int i = 0; i < 300 && !stop; ++i) {
-      std::this_thread::sleep_for(100ms);
-      if (write(client, "X: a\r\n", 6) != 6) break;
-    }
-    close(client);
-  });
+  std::thread dripper([&] { listener.Answer(parts, 100ms, stop); });
   TempDir work;
   const TransferResult result =
-      TransferFile({.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/f",
+      TransferFile({.url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/f",
                     .agent = kAgent,
                     .destination = work.Path() + "temp.tmp",
                     .stallLimit = 2s});
   stop = true;
   dripper.join();
-  close(listener);
   EXPECT_FALSE(result.complete);
   EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
 }

@@ -10,8 +10,10 @@ namespace {
 class NetEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifndef _WIN32  // the Windows client sends no loopback request through a proxy
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
+#endif
     ovl::net::GlobalInit();
   }
 };

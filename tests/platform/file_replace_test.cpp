@@ -78,9 +78,55 @@ TEST(FileReplaceTest, ListsRegularFilesInByteOrder) {
 }
 
 TEST(FileReplaceTest, RecognisesItsTemporaryNames) {
-  for (const char* name : {".haut.htm.a1B2c3", ".x.ZZZZZZ"}) EXPECT_TRUE(IsReplacementTempName(name)) << name;
-  for (const char* name : {"haut.htm", ".haut.htm", ".haut.htm.abc", ".a.b-c_de", "a.b.abcdef"}) {
+  for (const char* name : {".ovlupdate-tmp.haut.htm.a1B2c3", ".ovlupdate-tmp.x.ZZZZZZ"})
+    EXPECT_TRUE(IsReplacementTempName(name)) << name;
+  // The user's own hidden files, whatever their shape; the earlier pattern included.
+  for (const char* name :
+       {"haut.htm", ".haut.htm", ".haut.htm.abc", ".a.b-c_de", "a.b.abcdef", ".git.config",
+        ".mes_radios.backup", ".haut.htm.a1B2c3", ".ovlupdate-tmp..abcdef", ".ovlupdate-tmp.x.abc-de"}) {
     EXPECT_FALSE(IsReplacementTempName(name)) << name;
+  }
+}
+
+// Whatever a write goes through, nothing outside the file's folder is written: a link that leads out is
+// replaced itself, and the file it led to stays; one that stays inside is still written through.
+TEST(FileReplaceTest, NeverWritesThroughALinkOutOfTheFolder) {
+  test::TempDir dir;
+  const std::string outside = dir.Write("ailleurs/derniere_publication.txt", "precious");
+  dir.Write("soft/html/placeholder", "");
+  const struct {
+    const char* what;
+    std::string target;  // of the link soft/html/page.htm
+    bool writtenThrough;
+  } cases[] = {
+      {"a file elsewhere", outside, false},
+      {"a relative way out", "../../ailleurs/derniere_publication.txt", false},
+      {"out through a link inside", "inside-link", false},
+      {"a file of the folder", "real.htm", true},
+      {"a file below the folder", "logo/real.htm", true},
+  };
+  for (const bool move : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (move ? ", moved into place" : ", written"));
+      const std::string page = dir.Path() + "soft/html/page.htm";
+      dir.Write("ailleurs/derniere_publication.txt", "precious");
+      dir.Write("soft/html/real.htm", "old");
+      dir.Write("soft/html/logo/real.htm", "old");
+      std::filesystem::remove(page);
+      std::filesystem::remove(dir.Path() + "soft/html/inside-link");
+      ASSERT_EQ(symlink(outside.c_str(), (dir.Path() + "soft/html/inside-link").c_str()), 0);
+      ASSERT_EQ(symlink(c.target.c_str(), page.c_str()), 0);
+      if (move) {
+        ASSERT_TRUE(MoveFileReplacing(dir.Write("soft/html/new.tmp", "new"), page));
+      } else {
+        ASSERT_TRUE(WriteFileReplacing(page, std::string_view("new")));
+      }
+      EXPECT_EQ(dir.Read("ailleurs/derniere_publication.txt"), "precious");
+      EXPECT_EQ(dir.Read("soft/html/page.htm"), "new");
+      struct stat info {};
+      ASSERT_EQ(lstat(page.c_str(), &info), 0);
+      EXPECT_EQ(S_ISLNK(info.st_mode), c.writtenThrough);
+    }
   }
 }
 
@@ -146,19 +192,21 @@ TEST(FileReplaceTest, CreatesFreshFilesWithoutFollowingLinks) {
 // Only names of the replacements' own pattern go; the user's files, folders and links stay.
 TEST(FileReplaceTest, RemovesOnlyItsOwnStaleTemporaryFiles) {
   test::TempDir dir;
-  dir.Write(".haut.htm.a1B2c3", "left by a kill");
-  dir.Write(".Ondaleo.exe.XyZ123", "left by a kill");
+  dir.Write(".ovlupdate-tmp.haut.htm.a1B2c3", "left by a kill");
+  dir.Write(".ovlupdate-tmp.Ondaleo.exe.XyZ123", "left by a kill");
   dir.Write(".hidden", "user");
   dir.Write("haut.htm", "page");
-  dir.Write(".haut.htm.a1B2c", "user: five characters");
-  dir.Write(".haut.htm.a1B2c-", "user: not a letter or digit");
-  dir.Write("haut.htm.a1B2c3", "user: not hidden");
-  dir.Write(".folder.abcdef/x", "a folder");
-  ASSERT_EQ(symlink("haut.htm", (dir.Path() + ".link.abcdef").c_str()), 0);
+  dir.Write(".git.config", "user: a hidden file with six letters after its last dot");
+  dir.Write(".mes_radios.backup", "user");
+  dir.Write(".ovlupdate-tmp.haut.htm.a1B2c", "five characters");
+  dir.Write("ovlupdate-tmp.haut.htm.a1B2c3", "not hidden");
+  dir.Write(".ovlupdate-tmp.folder.abcdef/x", "a folder");
+  ASSERT_EQ(symlink("haut.htm", (dir.Path() + ".ovlupdate-tmp.link.abcdef").c_str()), 0);
   EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path()), 2);
-  EXPECT_EQ(ListRegularFiles(dir.Path()), (Names{".haut.htm.a1B2c", ".haut.htm.a1B2c-", ".hidden",
-                                                 ".link.abcdef", "haut.htm", "haut.htm.a1B2c3"}));
-  EXPECT_TRUE(dir.Exists(".folder.abcdef/x"));
+  EXPECT_EQ(ListRegularFiles(dir.Path()),
+            (Names{".git.config", ".hidden", ".mes_radios.backup", ".ovlupdate-tmp.haut.htm.a1B2c",
+                   ".ovlupdate-tmp.link.abcdef", "haut.htm", "ovlupdate-tmp.haut.htm.a1B2c3"}));
+  EXPECT_TRUE(dir.Exists(".ovlupdate-tmp.folder.abcdef/x"));
   EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path() + "missing/"), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "records/signed_index.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +46,25 @@ SignedIndex Content() {
 // The index before its first signature line (a file name may hold the word "signature").
 std::string BodyOf(const std::string& text) {
   return text.substr(0, text.find("\nsignature ") + 1);
+}
+
+// A signature line over any bytes, made with libcrypto directly: the index writer refuses what the reader
+// would, so the tests of the reader's limits sign their text here.
+std::string SignatureLineFor(const std::string& body, const SecretKey& key) {
+  EVP_PKEY* pkey = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size());
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  unsigned char signature[64];
+  std::size_t length = sizeof signature;
+  const bool ok = pkey != nullptr && context != nullptr &&
+                  EVP_DigestSignInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
+                  EVP_DigestSign(context, signature, &length,
+                                 reinterpret_cast<const unsigned char*>(body.data()), body.size()) == 1;
+  EVP_MD_CTX_free(context);
+  EVP_PKEY_free(pkey);
+  EXPECT_TRUE(ok);
+  unsigned char text[89] = {};
+  EVP_EncodeBlock(text, signature, 64);
+  return "signature " + FormatPublicKey(Public(key)) + " " + reinterpret_cast<const char*>(text) + "\n";
 }
 
 std::string Signed(const SignedIndex& content, const std::vector<SecretKey>& keys) {
@@ -194,6 +214,11 @@ TEST(SignedIndex, MalformedIndexesAreRefusedWithTheirLine) {
       {head + "fichier 2 A" + aSum.substr(1) + " soft/a.exe\n" + signature, "ligne 4"},
       {head + "fichier 2 " + aSum + " soft/a.exe\nfichier 2 " + aSum + " soft/a.exe\n" + signature,
        "ligne 5"},
+      {head + "fichier 2 " + aSum + " soft/a.exe\nfichier 2 " + aSum + " soft/A.exe\n" + signature,
+       "ligne 5"},  // installed by name without regard to case: one would overwrite the other
+      {head + "fichier 2 " + aSum + " soft/\xC9t\xE9.exe\nfichier 2 " + aSum + " soft/\xE9t\xE9.exe\n" +
+           signature,
+       "ligne 5"},
       {head + "fichier 2 " + aSum + " soft/a.exe\nremarque\n" + signature, "ligne 5"},
       {good + "fichier 2 " + aSum + " soft/b.exe\n", "ligne 6"},  // after the signatures
       {good + "signature " + FormatPublicKey(Public(key)) + " AAAA\n", "ligne 6"},
@@ -205,8 +230,42 @@ TEST(SignedIndex, MalformedIndexesAreRefusedWithTheirLine) {
     const IndexReading reading = ReadSignedIndex(c.text);
     EXPECT_FALSE(reading.index);
     EXPECT_TRUE(reading.problem.starts_with(c.line + " :")) << reading.problem;
-    EXPECT_EQ(CheckSignedIndex(c.text, {Public(key)}, kNow).fault, IndexFault::kMalformed);
+    // Refused whole: as malformed, or, when the change broke the signature, before it is even read.
+    EXPECT_NE(CheckSignedIndex(c.text, {Public(key)}, kNow).fault, IndexFault::kNone);
   }
+}
+
+// The signature is checked before the files are read: an index no trusted key signed is refused as such
+// however its lines read, and one past the size limit is refused even when signed.
+TEST(SignedIndex, TheSignatureIsCheckedFirstAndTheSizeIsCapped) {
+  const SecretKey key = Key();
+  const SecretKey other = Key();
+  const std::string good = Signed(Content(), {other});
+  const std::string garbled = BodyOf(good) + "fichier pas une ligne\n" + good.substr(BodyOf(good).size());
+  const IndexCheck untrusted = CheckSignedIndex(garbled, {Public(key)}, kNow);
+  EXPECT_EQ(untrusted.fault, IndexFault::kNoTrustedSignature) << untrusted.detail;
+  EXPECT_EQ(CheckSignedIndex(garbled, {Public(other)}, kNow).fault, IndexFault::kNoTrustedSignature)
+      << "the signature no longer covers the bytes";
+
+  // A well-formed index one byte past the limit, validly signed.
+  const std::string line = "fichier 1 " + Sha256Hex(*Sha256Of("x")) + " soft/";
+  const std::string name(100, 'n');
+  std::string body = "format 1\npublication 42\nversions " + std::to_string(kVersions.size()) + " " +
+                     Sha256Hex(*Sha256Of(kVersions)) + "\n";
+  const std::string signatureLine =
+      "signature " + FormatPublicKey(Public(key)) + " " + std::string(86, 'A') + "==\n";
+  for (int n = 0; body.size() + signatureLine.size() <= kMaxSignedIndexBytes; ++n) {
+    body += line + name + std::to_string(n) + "\n";
+  }
+  const std::string text = body + SignatureLineFor(body, key);
+  ASSERT_GT(text.size(), kMaxSignedIndexBytes);
+  const IndexCheck check = CheckSignedIndex(text, {Public(key)}, kNow);
+  EXPECT_EQ(check.fault, IndexFault::kMalformed);
+  EXPECT_NE(check.detail.find("trop grand"), std::string::npos) << check.detail;
+  // The same signing accepted below the limit, so that the refusal above is the size's.
+  const std::string small = BodyOf(good);
+  EXPECT_EQ(CheckSignedIndex(small + SignatureLineFor(small, key), {Public(key)}, kNow).fault,
+            IndexFault::kNone);
 }
 
 TEST(SignedIndex, WritingRefusesWhatTheFormatCannotCarry) {

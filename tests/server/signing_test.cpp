@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "records/signed_index.h"
 #include "server/publish.h"
 #include "server/secret_key_file.h"
@@ -88,27 +89,134 @@ TEST(Signing, PublishedTreeVerifiesAndItsPublicationNumberGrows) {
   ASSERT_TRUE(first.index->expires);
   EXPECT_NEAR(static_cast<double>(*first.index->expires - Now()), 30.0 * 86400, 120);
 
-  // Published again at once, and after a clock set back: the number still grows.
+  // Published again at once, and after a clock set back: the number still grows. Without --expires the index
+  // expires all the same, after the default days.
   ASSERT_EQ(RunServerProgram({"publish", tree.root, "--sign", tree.secret}).status, 0);
   const IndexReading second = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
   ASSERT_TRUE(second.index);
   EXPECT_GT(second.index->publication, first.index->publication);
-  EXPECT_FALSE(second.index->expires);
+  ASSERT_TRUE(second.index->expires);
+  EXPECT_NEAR(static_cast<double>(*second.index->expires - Now()), server::kDefaultExpiryDays * 86400.0, 120);
   server::IndexSigning pastClock{{*server::ReadSecretKeyFile(tree.secret).key}, std::nullopt, 1'000'000'000};
   std::ostringstream out, err;
   ASSERT_EQ(server::Publish(tree.root, {}, &pastClock, out, err), 0) << err.str();
   const IndexReading third = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
   ASSERT_TRUE(third.index);
   EXPECT_EQ(third.index->publication, second.index->publication + 1);
+  EXPECT_FALSE(third.index->expires);
 
-  // A previous index whose number cannot be read stops the publication: guessing could go backwards.
-  const std::string damaged = "format 1\npublication 9x\n";
-  tree.dir.Write("root/index_signe.txt", damaged);
+  // Never expiring is asked for explicitly.
+  ASSERT_EQ(RunServerProgram({"publish", tree.root, "--sign", tree.secret, "--no-expiry"}).status, 0);
+  const IndexReading fourth = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
+  ASSERT_TRUE(fourth.index);
+  EXPECT_FALSE(fourth.index->expires);
+}
+
+// Only an index the signing keys verify gives the previous number: anything else planted in the tree (a huge
+// number to make the next one wrap, another key's index, a damaged one) is said and the clock decides.
+TEST(Signing, OnlyAnIndexOfTheSigningKeysGivesThePreviousNumber) {
+  SignedTree tree;
+  PublishSigned(tree);
+  const SecretKey key = *server::ReadSecretKeyFile(tree.secret).key;
+  const SecretKey other = *GenerateSecretKey();
+  const auto indexNumbered = [&](std::uint64_t number, const SecretKey& by) {
+    SignedIndex content = *ReadSignedIndex(tree.dir.Read("root/index_signe.txt")).index;
+    content.publication = number;
+    return WriteSignedIndex(content, {by}).text;
+  };
+  const std::string unsignedHuge =
+      "format 1\npublication 18446744073709551614\nversions 3 " + Sha256Hex(*Sha256Of("abc")) + "\n";
+  const struct {
+    const char* what;
+    std::string planted;
+    const char* said;
+  } cases[] = {
+      {"unsigned, near the largest number", unsignedHuge, "signé par aucune des clés de --sign"},
+      {"signed by another key", indexNumbered(18446744073709551614u, other), "signé par aucune des clés"},
+      {"damaged", "format 1\npublication 9x\n", "illisible (ligne 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.dir.Write("root/index_signe.txt", c.planted);
+    const ProgramResult run = RunServerProgram({"publish", tree.root, "--sign", tree.secret});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("attention : index_signe.txt précédent " + std::string(c.said)), std::string::npos)
+        << run.err;
+    const IndexReading now = ReadSignedIndex(tree.dir.Read("root/index_signe.txt"));
+    ASSERT_TRUE(now.index);
+    EXPECT_NEAR(static_cast<double>(now.index->publication), static_cast<double>(Now()), 120);
+  }
+
+  // Our own index at the largest number: nothing can follow it, and nothing is written.
+  const std::string largest = indexNumbered(18446744073709551615u, key);
+  tree.dir.Write("root/index_signe.txt", largest);
   const ProgramResult refused = RunServerProgram({"publish", tree.root, "--sign", tree.secret});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("index_signe.txt précédent illisible (ligne 2"), std::string::npos)
-      << refused.err;
-  EXPECT_EQ(tree.dir.Read("root/index_signe.txt"), damaged);
+  EXPECT_NE(refused.err.find("est le plus grand possible"), std::string::npos) << refused.err;
+  EXPECT_EQ(tree.dir.Read("root/index_signe.txt"), largest);
+}
+
+// Files are installed by name without regard to case: two such names in one folder would overwrite each other
+// at every run.
+TEST(Signing, PublishRefusesNamesEqualButForCase) {
+  for (const bool sign : {false, true}) {
+    SCOPED_TRACE(sign ? "signed" : "unsigned");
+    SignedTree tree;
+    PublishSigned(tree);
+    tree.dir.Write("root/soft/Twin.dat", "A");
+    tree.dir.Write("root/soft/twin.dat", "B");
+    const std::string before = tree.dir.Read("root/soft/listfiles.php");
+    std::vector<std::string> args = {"publish", tree.root};
+    if (sign) args.insert(args.end(), {"--sign", tree.secret});
+    const ProgramResult run = RunServerProgram(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("soft/twin.dat : même nom que soft/Twin.dat à la casse près"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(tree.dir.Read("root/soft/listfiles.php"), before);
+  }
+}
+
+// An installation that takes the tree's soft/URLs_update.txt trusts only its keys from then on: publish and
+// verify refuse a list that would leave it without a key that signs.
+TEST(Signing, AShippedKeyListMustNameAKeyThatSigns) {
+  SignedTree tree;
+  PublishSigned(tree);
+  const std::string other = Keygen(tree.dir.Path() + "autre.pem");
+  const std::string head = "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:1\r\n[Cles publiques]\r\n";
+  const struct {
+    const char* what;
+    std::string name;
+    std::string list;
+    bool accepted;
+  } cases[] = {
+      {"the signing key", "URLs_update.txt", head + "Cle0=" + tree.key + "\r\n", true},
+      {"another key and the signing one", "urls_update.txt",
+       head + "Cle0=" + other + "\r\nCle4=" + tree.key + "\r\n", true},
+      {"no key section", "URLs_update.txt", head.substr(0, head.find("[Cles")), false},
+      {"an empty section", "URLs_update.txt", head, false},
+      {"padding dropped", "URLs_update.txt", head + "Cle0=" + tree.key.substr(0, 43) + "\r\n", false},
+      {"another spelling, another key only", "urls_UPDATE.txt", head + "Cle0=" + other + "\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.dir.Write("root/soft/" + c.name, c.list);
+    const ProgramResult publish = RunServerProgram({"publish", tree.root, "--sign", tree.secret});
+    EXPECT_EQ(publish.status, c.accepted ? 0 : 1) << publish.err;
+    if (!c.accepted) {
+      EXPECT_NE(publish.err.find("soft/" + c.name + " : aucune"), std::string::npos) << publish.err;
+      // Published by today's rule (signed by the key it does not list), the tree fails verification.
+      tree.dir.Write("root/soft/" + c.name, head + "Cle0=" + tree.key + "\r\n");
+      ASSERT_EQ(RunServerProgram({"publish", tree.root, "--sign", tree.secret}).status, 0);
+      tree.dir.Write("root/soft/" + c.name, c.list);
+      ASSERT_EQ(RunServerProgram({"publish", tree.root}).status, 0);  // the listings follow the change
+    }
+    const ProgramResult verify = RunServerProgram({"verify", tree.root, "--key", tree.key});
+    EXPECT_EQ(verify.status, c.accepted ? 0 : 1) << verify.out << verify.err;
+    if (!c.accepted) {
+      EXPECT_NE(verify.err.find("soft/" + c.name + " : aucune"), std::string::npos) << verify.err;
+    }
+    fs::remove(tree.root + "/soft/" + c.name);
+  }
 }
 
 TEST(Signing, VerifyFailsOnEveryDifferenceFromTheSignedIndex) {
@@ -197,6 +305,8 @@ TEST(Signing, CommandLineMistakesAreUsageErrors) {
       {"verify", root, "--key", "pas-une-cle"},
       {"publish", root, "--expires", "30"},
       {"publish", root, "--sign", dir.Path() + "x.pem", "--expires", "0"},
+      {"publish", root, "--no-expiry"},
+      {"publish", root, "--sign", dir.Path() + "x.pem", "--expires", "30", "--no-expiry"},
       {"keygen"},
   };
   for (const std::vector<std::string>& args : mistakes) {

@@ -3,7 +3,6 @@
 #include "base/text_utils.h"
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,41 +29,12 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Crc32Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  char buffer[64 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(in.gcount()));
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(crc));
-  return text;
-}
-
 const char* ContentType(const std::string& path) {
   const bool text = path.ends_with(".txt") || path.ends_with(".php") || path.ends_with(".htm");
   return text ? "text/plain" : "application/octet-stream";
 }
 
 }  // namespace
-
-std::string MakeListing(const std::string& folder) {
-  std::error_code error;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name == "listfiles.php" || name.starts_with(".")) continue;
-    files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::string listing;
-  for (const fs::path& file : files) {
-    listing += "<li>" + file.filename().string() + " | " + std::to_string(fs::file_size(file)) + " || " +
-               Crc32Text(file) + "</li>\n";
-  }
-  return listing;
-}
 
 struct TestHttpServer::Impl {
   httplib::Server server;

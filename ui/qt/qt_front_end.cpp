@@ -48,6 +48,12 @@ class QtFrontEnd : public FrontEnd {
     RunNoticeDialog(Notice::Unreachable, Setup(true), nullptr, detail);
   }
 
+  void ShowSigningFault(SigningFault fault) override {
+    NoticeDialog notice(FromCp1252(texts::kErrorCaption), FromCp1252(texts::SigningFaultText(fault)),
+                        Setup(true));
+    notice.exec();
+  }
+
   void ShowAnotherCopyRunning(bool windowRaised) override {
     // The other copy's update dialog and its checking window bear the program's caption: one of them in front
     // says more than any message. Without either (a message of its own is up, or no display reaches it), say

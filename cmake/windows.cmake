@@ -1,0 +1,10 @@
+# The Windows build (mingw-w64, see mingw-w64-x86_64.cmake): a self-contained program whose only DLLs are
+# the system's, built for Windows 10 and later.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+# The C and C++ runtimes, the thread library and every third-party library are linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# Debian's googletest package holds GoogleTest's sources: the tests build them with the mingw-w64 compiler.
+set(OVL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built with the mingw-w64 compiler")
+# zlib as a static library too, not zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
