@@ -224,6 +224,7 @@ if wanted downtime; then
   Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=$display
+  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   exec {window_in}> >(exec "$main_window" >"$work/window.out")
   window_pid=$!
   for _ in $(seq 100); do grep -q ready "$work/window.out" 2>/dev/null && break; sleep 0.1; done

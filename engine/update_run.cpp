@@ -562,6 +562,9 @@ void UpdateRun::Install() {
   }
   plan.addNewStations = AddNewStations();
 
+  // The downloaded bytes reach the disk now, while the main program still runs: the barrier of the step
+  // then has little more than its renames to write, and the program is down for that alone.
+  observer_.RunBlocking([&] { platform::FlushFileSystems({settings.softwareDir}); });
   const bool mainProgramRuns = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
   if (mainProgramRuns) {
     OVL_LOG("every file is staged: the main program is closed for the install step");

@@ -695,7 +695,13 @@ TEST_F(UpdateRunTest, TheVersionsAreRecordedOnlyAfterTheFilesBarrier) {
   const int journal = first(DiskEvent::Flushed, staging + "journal");
   ASSERT_GE(journal, 0);
   EXPECT_LT(journal, firstPlaced) << "the journal is on disk before the first file is put in place";
-  const int barrier = first(DiskEvent::Barrier, software.Path());
+  // The downloads are flushed once before the step (while the main program runs), and once more in it.
+  int barrier = -1;
+  for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+    if (events[i] == std::make_pair(DiskEvent::Barrier, software.Path())) barrier = i;
+  }
+  ASSERT_GE(first(DiskEvent::Barrier, software.Path()), 0);
+  EXPECT_LT(first(DiskEvent::Barrier, software.Path()), journal) << "the downloads are on disk first";
   const int settings = first(DiskEvent::Flushed, software.Path() + "Ondaleo.ini");
   const int versions = first(DiskEvent::Flushed, software.Path() + "versions.txt");
   ASSERT_FALSE(events.empty());
