@@ -49,10 +49,13 @@ std::unique_ptr<ovl::FrontEnd> LoadDialogs(int& argc, char** argv, bool yes) {
 #endif
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails (EFBIG) and the run fails as such
+#endif
+  ovl::platform::PrepareTerminal();
   std::string error;
   const std::optional<ovl::CommandLine> line =
-      ovl::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+      ovl::ParseCommandLine(ovl::platform::ProgramArguments(argc, argv), error);
   if (!line) {
     std::cerr << "ovlupdate : " << error << " (" << ovl::kSeeHelp << ")\n";
     return ovl::kExitUsage;

@@ -1,9 +1,5 @@
 #include "base/file_checksums.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -47,11 +43,11 @@ struct RangeCrc {
   bool readable = false;  // opened and read without error, up to the range's end or the file's
 };
 
-RangeCrc ReadRangeCrc(PieceReader& reader, int folderFd, const std::string& name, std::uint64_t offset,
-                      std::uint64_t length) {
+RangeCrc ReadRangeCrc(PieceReader& reader, const ReadableFolder& folder, const std::string& name,
+                      std::uint64_t offset, std::uint64_t length) {
   RangeCrc range;
   const std::optional<std::uint64_t> bytes =
-      reader.ReadRange(folderFd, name, offset, length, [&range](const char* data, std::size_t size) {
+      reader.ReadRange(folder, name, offset, length, [&range](const char* data, std::size_t size) {
         range.crc = Crc32(range.crc, data, size);
         return true;
       });
@@ -63,25 +59,22 @@ RangeCrc ReadRangeCrc(PieceReader& reader, int folderFd, const std::string& name
 // The rest of a large file after its first part, in as many ranges as there are threads, put together with
 // the first part's checksum. The last range reads to the end, whatever the size has become; a middle range
 // cut short means the file shrank under the scan, which gives no checksum.
-std::uint32_t FinishLargeFile(int folderFd, const std::string& name, std::uint32_t firstCrc,
+std::uint32_t FinishLargeFile(const ReadableFolder& folder, const std::string& name, std::uint32_t firstCrc,
                               unsigned threads) {
-  struct stat info {};
-  if (::fstatat(folderFd, name.c_str(), &info, 0) != 0) return 0;
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size < kFirstPart) return 0;
-  const std::uint64_t rangeBytes = (size - kFirstPart) / threads;
+  const std::optional<std::uint64_t> size = folder.FileSize(name);
+  if (!size || *size < kFirstPart) return 0;
+  const std::uint64_t rangeBytes = (*size - kFirstPart) / threads;
   std::vector<RangeCrc> ranges(threads);
   ForEachIndex(threads, threads, [&](std::size_t i, PieceReader& reader) {
     const bool last = i + 1 == threads;
     ranges[i] =
-        ReadRangeCrc(reader, folderFd, name, kFirstPart + i * rangeBytes, last ? kToTheEnd : rangeBytes);
+        ReadRangeCrc(reader, folder, name, kFirstPart + i * rangeBytes, last ? kToTheEnd : rangeBytes);
   });
   std::uint32_t crc = firstCrc;
   for (unsigned i = 0; i < threads; ++i) {
     const bool last = i + 1 == threads;
     if (!ranges[i].readable || (!last && ranges[i].bytes != rangeBytes)) return 0;
-    crc = static_cast<std::uint32_t>(
-        crc32_combine64(crc, ranges[i].crc, static_cast<z_off64_t>(ranges[i].bytes)));
+    crc = Crc32Combine(crc, ranges[i].crc, ranges[i].bytes);
   }
   return crc;
 }
@@ -89,20 +82,19 @@ std::uint32_t FinishLargeFile(int folderFd, const std::string& name, std::uint32
 }  // namespace
 
 std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::vector<std::string>& names) {
-  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderFd.Get() < 0) return std::vector<std::uint32_t>(names.size(), 0);
+  const ReadableFolder files(folder);
+  if (!files.IsOpen()) return std::vector<std::uint32_t>(names.size(), 0);
   const unsigned threads = ThreadCount();
   std::vector<std::uint32_t> crcs(names.size(), 0);
   // Files whose first part filled kFirstPart: their rest is read by all the threads together afterwards.
   std::vector<char> large(names.size(), 0);
   ForEachIndex(names.size(), threads, [&](std::size_t i, PieceReader& reader) {
-    const RangeCrc first =
-        ReadRangeCrc(reader, folderFd.Get(), names[i], 0, threads > 1 ? kFirstPart : kToTheEnd);
+    const RangeCrc first = ReadRangeCrc(reader, files, names[i], 0, threads > 1 ? kFirstPart : kToTheEnd);
     crcs[i] = first.readable ? first.crc : 0;
     large[i] = first.readable && first.bytes == kFirstPart && threads > 1;
   });
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (large[i]) crcs[i] = FinishLargeFile(folderFd.Get(), names[i], crcs[i], threads);
+    if (large[i]) crcs[i] = FinishLargeFile(files, names[i], crcs[i], threads);
   }
   return crcs;
 }
@@ -110,8 +102,8 @@ std::vector<std::uint32_t> FileChecksums(const std::string& folder, const std::v
 std::vector<FileDigests> FileChecksumsAndSha256s(const std::string& folder,
                                                  const std::vector<std::string>& names) {
   std::vector<FileDigests> digests(names.size());
-  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderFd.Get() < 0) return digests;
+  const ReadableFolder files(folder);
+  if (!files.IsOpen()) return digests;
   // One hash per thread, started afresh by each Final: a folder of many small files sets none up per file.
   struct Tools {
     PieceReader reader;
@@ -119,8 +111,8 @@ std::vector<FileDigests> FileChecksumsAndSha256s(const std::string& folder,
   };
   ForEachIndex<Tools>(names.size(), ThreadCount(), [&](std::size_t i, Tools& tools) {
     std::uint32_t crc = 0;
-    const std::optional<std::uint64_t> bytes = tools.reader.ReadRange(
-        folderFd.Get(), names[i], 0, kToTheEnd, [&](const char* data, std::size_t size) {
+    const std::optional<std::uint64_t> bytes =
+        tools.reader.ReadRange(files, names[i], 0, kToTheEnd, [&](const char* data, std::size_t size) {
           crc = Crc32(crc, data, size);
           tools.hash.Update(data, size);
           return true;

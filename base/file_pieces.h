@@ -16,17 +16,23 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// A descriptor closed when it goes; negative when nothing was opened.
-class FileDescriptor {
+// A folder whose files are read by name: opened once, so that a scan resolves the folder's path once, not
+// once per file.
+class ReadableFolder {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
-  int Get() const { return fd_; }
+  // `path` with or without its final '/'.
+  explicit ReadableFolder(const std::string& path);
+  ReadableFolder(const ReadableFolder&) = delete;
+  ReadableFolder& operator=(const ReadableFolder&) = delete;
+  ~ReadableFolder();
+  bool IsOpen() const;
+  // The size of its file `name`; nothing when there is no such file.
+  std::optional<std::uint64_t> FileSize(const std::string& name) const;
 
  private:
-  int fd_;
+  friend class PieceReader;
+  int fd_ = -1;       // the folder open (Linux), 0 once found (Windows); negative when neither
+  std::string path_;  // Windows: the folder's path with its final '/', the start of its files' paths
 };
 
 // Large enough for the hardware-assisted checksum to run at full speed, small enough to stay in cache.
@@ -42,12 +48,12 @@ class PieceReader {
   // Calls `piece` with each piece of the file in order; `piece` returns false to stop. False when the file
   // cannot be opened or read to its end, or when `piece` stopped the reading.
   bool Read(const std::string& path, const PieceHandler& piece);
-  // The same for at most `length` bytes from `offset` on, of the file `name` of the folder open as
-  // `folderFd` (a descriptor of open(O_DIRECTORY), or AT_FDCWD with a whole path as `name`): a scan
-  // resolves the folder's path once, not once per file. The number of bytes read, fewer when the file ends
-  // first; nothing when the file cannot be opened or read, or when `piece` stopped the reading.
-  std::optional<std::uint64_t> ReadRange(int folderFd, const std::string& name, std::uint64_t offset,
-                                         std::uint64_t length, const PieceHandler& piece);
+  // The same for at most `length` bytes from `offset` on, of the file `name` of `folder`. The number of
+  // bytes read, fewer when the file ends first; nothing when the file cannot be opened or read, or when
+  // `piece` stopped the reading.
+  std::optional<std::uint64_t> ReadRange(const ReadableFolder& folder, const std::string& name,
+                                         std::uint64_t offset, std::uint64_t length,
+                                         const PieceHandler& piece);
 
  private:
   std::unique_ptr<char[]> buffer_;

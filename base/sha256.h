@@ -1,5 +1,6 @@
-// SHA-256 by OpenSSL's libcrypto (it uses the processor's SHA instructions where there are some), fed piece
-// by piece so that a body can be hashed while it is received, and whole files read in pieces.
+// SHA-256 by the build's crypto library (libcrypto on Linux, libgcrypt on Windows; both use the processor's
+// SHA instructions where there are some), fed piece by piece so that a body can be hashed while it is
+// received, and whole files read in pieces.
 #pragma once
 
 #include <array>
@@ -26,7 +27,7 @@ class Sha256 {
   void Update(const void* data, std::size_t size);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
   // The digest of everything fed since construction or the last Final, after which the hash starts afresh.
-  // Nothing when libcrypto failed at any step: a digest that cannot be trusted is never given.
+  // Nothing when the library failed at any step: a digest that cannot be trusted is never given.
   std::optional<Sha256Digest> Final();
 
  private:
@@ -35,7 +36,7 @@ class Sha256 {
   bool failed_ = false;
 };
 
-// The digest of a byte string; nothing only when libcrypto fails.
+// The digest of a byte string; nothing only when the library fails.
 std::optional<Sha256Digest> Sha256Of(std::string_view bytes);
 
 struct FileSha256 {

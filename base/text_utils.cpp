@@ -1,16 +1,7 @@
 #include "base/text_utils.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-
-#include "base/log.h"
 
 namespace ovl {
 
@@ -74,59 +65,12 @@ void ReplaceAll(std::string& target, std::string_view search, std::string_view r
   target = std::move(out);
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno != ENOENT) OVL_LOG("cannot read " + path + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  std::optional<std::string> content;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    OVL_LOG("cannot read " + path + ": " + std::strerror(errno));
-  } else if (!S_ISREG(info.st_mode)) {
-    OVL_LOG("cannot read " + path + ": not a regular file");
-  } else if (static_cast<std::uintmax_t>(info.st_size) > limit) {
-    OVL_LOG("cannot read " + path + ": larger than " + std::to_string(limit) + " bytes");
-  } else {
-    // The size is read again from the file itself: one that grows past the bound while read is refused too.
-    std::string bytes;
-    char buffer[64 * 1024];
-    bool failed = false;
-    while (true) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        OVL_LOG("cannot read " + path + ": " + std::strerror(errno));
-        failed = true;
-        break;
-      }
-      if (n == 0) break;
-      if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-        OVL_LOG("cannot read " + path + ": larger than " + std::to_string(limit) + " bytes");
-        failed = true;
-        break;
-      }
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!failed) content = std::move(bytes);
-  }
-  ::close(fd);
-  return content;
-}
-
 std::string ReadWholeFile(const std::string& path) {
   std::string content = ReadRegularFile(path).value_or(std::string());
   // Readers of page and text formats stop at a zero byte, as a C string would.
   const std::size_t zero = content.find('\0');
   if (zero != std::string::npos) content.resize(zero);
   return content;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 std::optional<long long> ScanLeadingInt(std::string_view text) {

@@ -6,7 +6,7 @@
 #   FULL=1 bench/speed.sh       with it
 #   ROUNDS=9 bench/speed.sh     more rounds (default 5)
 #   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, signed, scan10k, scan100k, huge,
-#                                          idle, memory, downtime)
+#                                          idle, memory, windows, downtime)
 #
 # The downtime lines run the updater beside a stand-in main program (a window on an Xvfb display and an
 # "Ondaleo.exe" that writes the time of each start): how long it stays stopped, beside the whole run.
@@ -126,7 +126,7 @@ wanted() { [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $1 "* ]]; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 # --- 1,000 files of 4 KiB ---------------------------------------------------------------------------------
-if wanted small || wanted memory; then
+if wanted small || wanted memory || wanted windows; then
 make_case small
 for i in $(seq -w 0 999); do head -c 4096 /dev/urandom >"$work/www/small/soft/f$i.bin"; done
 publish small
@@ -141,14 +141,34 @@ wanted small && measure "1 000 fichiers de 4 Kio (curl -K + sync)" "≤ 1.5" sma
 fi
 
 # --- one 512 MiB file ---------------------------------------------------------------------------------------
-if wanted large; then
+if wanted large || wanted windows; then
 make_case large
 head -c $((512 << 20)) /dev/urandom >"$work/www/large/soft/gros.bin"
 publish large
 large_anchor() { curl -s -o "$work/large-curl.bin" "http://127.0.0.1:$port/large/soft/gros.bin" && sync; }
 large_program() { "$updater" --console --yes --dir "$work/large-soft"; }
 large_reset() { rm -f "$work/large-soft/gros.bin" "$work/large-curl.bin" && old_versions >"$work/large-soft/versions.txt"; }
-measure "un fichier de 512 Mio (curl -o + sync)" "≤ 1.11 (débit ≥ 0.9×)" large_anchor large_program large_reset
+wanted large && measure "un fichier de 512 Mio (curl -o + sync)" "≤ 1.11 (débit ≥ 0.9×)" large_anchor large_program large_reset
+fi
+
+# --- the Windows program under Wine beside the Linux program, the same cases -----------------------------------
+if wanted windows; then
+  windows_build=${BUILD_DIR_WINDOWS:-build-windows}
+  scripts/build-windows.sh "$windows_build" ovlupdate >/dev/null
+  exe=$PWD/$windows_build/ovlupdate.exe
+  export WINEPREFIX=${WINEPREFIX:-$PWD/$windows_build/wine-prefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i </dev/null >/dev/null 2>&1 && wineserver -w; }
+  # Wine's server and services started once, as a user's Windows has them running.
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  # Each run starts from the same older installation: the reset is inside both commands.
+  small_linux() { small_reset && small_program; }
+  small_wine() { small_reset && wine "$exe" --console --yes --dir "$work/small-soft" </dev/null; }
+  large_linux() { large_reset && large_program; }
+  large_wine() { large_reset && wine "$exe" --console --yes --dir "$work/large-soft" </dev/null; }
+  measure "1 000 fichiers : wine ovlupdate.exe (programme Linux)" "≤ 1.5" small_linux small_wine true
+  measure "512 Mio : wine ovlupdate.exe (programme Linux)" "≤ 1.5" large_linux large_wine true
+  wineserver -k
 fi
 
 # --- the same 512 MiB file, signed: each byte also goes through SHA-256 as it arrives -----------------------

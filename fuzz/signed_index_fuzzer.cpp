@@ -46,7 +46,7 @@ void CheckReadIndex(std::string_view text, const ovl::SignedIndex& index) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const ovl::IndexReading reading = ovl::ReadSignedIndex(text);
-  if (reading.index.has_value() == reading.problem.empty()) std::abort();
+  if (reading.index.has_value() != reading.problem.empty()) std::abort();
   if (reading.index) CheckReadIndex(text, *reading.index);
 
   const ovl::IndexCheck check = ovl::CheckSignedIndex(text, {TrustedKey()}, 1'800'000'000);

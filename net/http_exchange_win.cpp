@@ -30,6 +30,8 @@ using namespace std::chrono_literals;
 constexpr auto kWatchTick = 25ms;
 // Pieces asked of the client when the caller names no size.
 constexpr std::size_t kDefaultPiece = 64 * 1024;
+// A read that took less than this asks for twice as much next time.
+constexpr auto kQuickRead = 20ms;
 // Bytes read ahead of the caller at most: the reader waits while this much is queued.
 constexpr std::size_t kMaxQueued = 1024 * 1024;
 // The client's own time-outs only bound how long a reader that was given up can linger: the caller's watch
@@ -272,6 +274,10 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
   }
 
   std::uint64_t received = 0;
+  // A read returns only once it has filled its buffer: asking for more than has arrived would hide a slow
+  // body from the caller's watch. Reads start with what is there and grow while they fill at once, since
+  // every call costs, and fall back after a read that had to wait.
+  std::size_t ask = 0;
   for (;;) {
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request.get(), &available)) {
@@ -279,13 +285,15 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
       return;
     }
     if (available == 0) break;
-    std::string piece(std::min<std::size_t>(available, talk->pieceSize), '\0');
+    std::string piece(std::min<std::size_t>(std::max<std::size_t>(available, ask), talk->pieceSize), '\0');
     DWORD read = 0;
+    const Clock::time_point asked = Clock::now();
     if (!WinHttpReadData(request.get(), piece.data(), static_cast<DWORD>(piece.size()), &read)) {
       talk->Finish(false, ErrorText("WinHttpReadData", GetLastError()));
       return;
     }
     if (read == 0) break;
+    ask = Clock::now() - asked < kQuickRead ? piece.size() * 2 : 0;
     piece.resize(read);
     received += read;
     std::unique_lock lock(talk->mutex);

@@ -6,20 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include "base/log.h"
 #include "base/text_utils.h"
 
 namespace ovl::platform {
-namespace {
-
-std::mutex recorderMutex;
-DiskEventRecorder diskEventRecorder;
-
-}  // namespace
-
 bool FlushFileSystems(const std::vector<std::string>& folders) {
   std::set<dev_t> flushed;
   for (const std::string& folder : folders) {
@@ -42,16 +34,6 @@ bool FlushFileSystems(const std::vector<std::string>& folders) {
     RecordDiskEvent(DiskEvent::Barrier, folder);
   }
   return true;
-}
-
-void SetDiskEventRecorder(DiskEventRecorder recorder) {
-  const std::lock_guard lock(recorderMutex);
-  diskEventRecorder = std::move(recorder);
-}
-
-void RecordDiskEvent(DiskEvent event, const std::string& path) {
-  const std::lock_guard lock(recorderMutex);
-  if (diskEventRecorder) diskEventRecorder(event, path);
 }
 
 }  // namespace ovl::platform

@@ -34,8 +34,9 @@ std::unique_ptr<FolderLock> FolderLock::TryAcquire(const std::string& folder) {
 }
 
 FolderLock::~FolderLock() {
-  flock(fd_, LOCK_UN);
-  close(fd_);
+  const auto fd = static_cast<int>(handle_);
+  flock(fd, LOCK_UN);
+  close(fd);
 }
 
 }  // namespace ovl::platform

@@ -16,7 +16,7 @@ enum class PrivateFileFault {
 
 struct PrivateFileWriting {
   PrivateFileFault fault = PrivateFileFault::kNone;
-  int error = 0;  // errno of the failing call, for the message
+  int error = 0;  // errno (Windows: the system's error code) of the failing call, for the message
 };
 
 // Creates `path` with mode 0600 (never through a link, never replacing anything) and writes `bytes` into it,

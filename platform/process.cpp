@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -87,6 +88,10 @@ bool StartProgram(const std::string& file, const std::string& parameter, const s
   OVL_LOG("started " + what);
   ReapInBackground(pid);
   return true;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 std::string OperatingSystemName() {

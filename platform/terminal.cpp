@@ -23,4 +23,6 @@ int TerminalColumns() {
   return kDefaultTerminalColumns;
 }
 
+void PrepareTerminal() {}
+
 }  // namespace ovl::platform

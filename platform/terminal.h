@@ -13,5 +13,8 @@ bool StandardInputIsTerminal();
 // The width in columns of the terminal on standard output (or, when that is redirected, on standard error
 // or input), read now: a window may be resized between two calls. kDefaultTerminalColumns when none tells.
 int TerminalColumns();
+// Sets the terminal up for the UTF-8 the program writes for a person (the Windows console's code page);
+// nothing to do elsewhere.
+void PrepareTerminal();
 
 }  // namespace ovl::platform

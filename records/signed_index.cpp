@@ -1,7 +1,5 @@
 #include "records/signed_index.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "base/base64.h"
+#include "base/ed25519.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 
@@ -23,70 +23,22 @@ constexpr std::string_view kVersions = "versions ";
 constexpr std::string_view kFile = "fichier ";
 constexpr std::string_view kSignature = "signature ";
 
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
-struct MdContextDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using MdContextPtr = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
-
-std::string Base64(const unsigned char* data, std::size_t size) {
-  std::string text(4 * ((size + 2) / 3), '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
-  text.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-  return text;
-}
-
-// Exactly the standard base64 of `N` bytes, as Base64 writes it. EVP_DecodeBlock alone skips blanks and
-// keeps the padding's zero bytes: the text is checked here and must read back to itself.
+// Exactly the standard base64 of `N` bytes, as Base64 writes it.
 template <std::size_t N>
 std::optional<std::array<unsigned char, N>> Unbase64(std::string_view text) {
-  if (text.size() != 4 * ((N + 2) / 3)) return std::nullopt;
-  const bool alphabet = std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-  });
-  if (!alphabet) return std::nullopt;
-  std::array<unsigned char, 4 * ((N + 2) / 3)> decoded{};
-  const int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < static_cast<int>(N)) return std::nullopt;
+  const std::optional<std::vector<unsigned char>> decoded = FromBase64(text);
+  if (!decoded || decoded->size() != N) return std::nullopt;
   std::array<unsigned char, N> bytes{};
-  std::copy_n(decoded.begin(), N, bytes.begin());
-  if (Base64(bytes.data(), N) != text) return std::nullopt;
+  std::copy_n(decoded->begin(), N, bytes.begin());
   return bytes;
 }
 
-PkeyPtr PrivateKey(const SecretKey& key) {
-  return PkeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
-}
-
 std::optional<IndexSignatureBytes> Sign(std::string_view bytes, const SecretKey& key) {
-  const PkeyPtr pkey = PrivateKey(key);
-  const MdContextPtr context(EVP_MD_CTX_new());
-  if (!pkey || !context) return std::nullopt;
-  IndexSignatureBytes signature{};
-  std::size_t length = signature.size();
-  if (EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
-      EVP_DigestSign(context.get(), signature.data(), &length,
-                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1 ||
-      length != signature.size()) {
-    return std::nullopt;
-  }
-  return signature;
+  return ed25519::Sign(bytes, key.seed);
 }
 
 bool Verify(std::string_view bytes, const IndexSignature& signature) {
-  const PkeyPtr pkey(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, signature.key.data(), signature.key.size()));
-  const MdContextPtr context(EVP_MD_CTX_new());
-  if (!pkey || !context) return false;
-  return EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
-         EVP_DigestVerify(context.get(), signature.signature.data(), signature.signature.size(),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1;
+  return ed25519::Verify(bytes, signature.key, signature.signature);
 }
 
 // Decimal digits without leading zeros (a lone "0" aside) that fit 64 bits.
@@ -207,25 +159,13 @@ std::string FormatPublicKey(const PublicKey& key) {
 }
 
 std::optional<SecretKey> GenerateSecretKey() {
-  const PkeyPtr pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
-  SecretKey key;
-  std::size_t length = key.seed.size();
-  if (!pkey || EVP_PKEY_get_raw_private_key(pkey.get(), key.seed.data(), &length) != 1 ||
-      length != key.seed.size()) {
-    return std::nullopt;
-  }
-  return key;
+  const std::optional<ed25519::Seed> seed = ed25519::GenerateSeed();
+  if (!seed) return std::nullopt;
+  return SecretKey{*seed};
 }
 
 std::optional<PublicKey> PublicKeyOf(const SecretKey& key) {
-  const PkeyPtr pkey = PrivateKey(key);
-  PublicKey publicKey{};
-  std::size_t length = publicKey.size();
-  if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), publicKey.data(), &length) != 1 ||
-      length != publicKey.size()) {
-    return std::nullopt;
-  }
-  return publicKey;
+  return ed25519::PublicKeyOf(key.seed);
 }
 
 const IndexedFile* SignedIndex::Find(std::string_view folder, std::string_view name) const {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -32,6 +34,37 @@ TEST(Crc32Test, KnownChecksumTexts) {
 TEST(Crc32Test, ContinuesOverPieces) {
   const std::string whole = "123456789";
   EXPECT_EQ(Crc32(Crc32(0, whole.data(), 4), whole.data() + 4, 5), 0xCBF43926u);
+}
+
+TEST(Crc32Test, CombinedChecksumOfTwoPieces) {
+  const std::string whole = "123456789abcdef";
+  const std::uint32_t expected = Crc32(0, whole.data(), whole.size());
+  for (std::size_t split = 0; split <= whole.size(); ++split) {
+    const std::uint32_t first = Crc32(0, whole.data(), split);
+    const std::uint32_t second = Crc32(0, whole.data() + split, whole.size() - split);
+    EXPECT_EQ(Crc32Combine(first, second, whole.size() - split), expected) << split;
+  }
+}
+
+TEST(Crc32Test, CombinedChecksumRightPastTwoAndFourGiB) {
+  // A length held in 32 bits (zlib's on Windows) goes wrong at these sizes: checked against the checksum
+  // computed byte by byte over a second piece of zeros, at each size on the way.
+  const std::string head = "123456789";
+  const std::uint32_t headCrc = Crc32(0, head.data(), head.size());
+  const std::vector<char> zeros(1 << 20, '\0');
+  std::uint32_t whole = headCrc;
+  std::uint32_t second = 0;
+  std::uint64_t length = 0;
+  for (const std::uint64_t at :
+       {1ull, 4099ull, (1ull << 31) - 1, 1ull << 31, (1ull << 31) + 16, 1ull << 32, (1ull << 32) + 16}) {
+    while (length < at) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), at - length));
+      whole = Crc32(whole, zeros.data(), piece);
+      second = Crc32(second, zeros.data(), piece);
+      length += piece;
+    }
+    EXPECT_EQ(Crc32Combine(headCrc, second, length), whole) << length;
+  }
 }
 
 TEST(Crc32Test, FileLargerThanTheReadPieceWithZeroBytes) {

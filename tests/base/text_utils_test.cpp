@@ -1,8 +1,10 @@
 #include "base/text_utils.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -65,6 +67,7 @@ TEST(ReadWholeFile, ReadsAnySizeAndStopsAtAZeroByte) {
   EXPECT_EQ(ReadWholeFile(dir.Write("big", big)), big);
 }
 
+#ifndef _WIN32  // Windows: whole_file_win_test.cpp
 // What is not a regular file of bounded size gives nothing, at once: a folder, a named pipe without a writer
 // (a plain open would wait for one for ever), an endless device through a link, a file past the bound.
 TEST(ReadRegularFile, ReadsOnlyRegularFilesWithinTheBoundWithoutWaiting) {
@@ -98,6 +101,7 @@ TEST(ReadRegularFile, ReadsOnlyRegularFilesWithinTheBoundWithoutWaiting) {
   }
   EXPECT_EQ(ReadRegularFile(dir.Write("zeros", std::string("a\0b", 3))), std::string("a\0b", 3));
 }
+#endif
 
 TEST(FileExists, SeesFilesAndFolders) {
   test::TempDir dir;

@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "base/log.h"
+#include "base/text_utils.h"
+#include "base/wide_names.h"
+#include "base/windows_error.h"
+#include "platform/durability.h"
+
+namespace ovl::platform {
+
+// Windows flushes a whole volume only for an administrator. Instead every file this layer puts in place is
+// flushed on its own (FlushFileBuffers) before a rename written through to the disk (file_replace_win.cpp):
+// by the time of the barrier, everything it stands for is on disk already.
+bool FlushFileSystems(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    const DWORD attributes = GetFileAttributesW(WideName(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      OVL_LOG("cannot open " + Cp1252ToUtf8(folder) + " to flush it: " + WindowsErrorText(error));
+      return false;
+    }
+    RecordDiskEvent(DiskEvent::Barrier, folder);
+  }
+  return true;
+}
+
+}  // namespace ovl::platform

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The Windows program under Wine: builds it and its test programs (scripts/build-windows.sh), runs every test
+# program through ctest with Wine as the toolchain's emulator, inside one Xvfb display, then updates a
+# software folder from a tree served by the Linux ovlupdate-server with `wine ovlupdate.exe --console --yes`
+# and compares it byte for byte, with the messages and the exit status, to what the Linux program does from
+# the same tree. Installs Wine (Debian packages) when it is missing.
+# Usage: scripts/test-windows.sh [BUILD_DIR]   (default build-windows; the Linux programs from BUILD_DIR_LINUX,
+# default build, built here when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-windows}
+linux_build=${BUILD_DIR_LINUX:-build}
+start=$SECONDS
+
+if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
+  packages=(wine wine64 fonts-wine xvfb xauth)
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    echo "Installation des paquets : ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+
+  scripts/build-windows.sh "$build"
+  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux_build" --target ovlupdate ovlupdate-server -j"$(nproc)"
+  echo "== construction : $((SECONDS - start)) s"
+
+  # A prefix of the build's own, made once; Wine's fonts copied in, as the dialogs will need them. No prompt
+  # for the .NET and HTML engines nobody here uses.
+  export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wine-prefix}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+
+# Inside one display: the Wine server and its services are started first, their standard streams on
+# /dev/null; started by a test instead, they would keep that test's output pipe open and ctest would wait for
+# ever.
+if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+fi
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+start=$SECONDS
+(cd "$build" && ctest --output-on-failure -j2 --timeout 300)
+echo "== tests sous Wine : $((SECONDS - start)) s"
+
+# The end-to-end comparison: one update tree served by the Linux server, two copies of one older
+# installation, one updated by each program.
+start=$SECONDS
+work=$(mktemp -d /tmp/ovlupdate-windows.XXXXXX)
+scripts/make-demo-tree.sh "$work" >/dev/null
+"$linux_build/ovlupdate-server" publish "$work/serveur" >/dev/null
+"$linux_build/ovlupdate-server" serve "$work/serveur" --port 0 >"$work/serveur.log" 2>&1 &
+server_pid=$!
+trap 'kill -TERM "$server_pid" 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^Serveur prêt : http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serveur.log")
+  [ -n "$port" ] && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "Le serveur n'a pas démarré :" >&2
+  cat "$work/serveur.log" >&2
+  exit 1
+fi
+printf "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:%s\r\n" "$port" >"$work/ondaleo/URLs_update.txt"
+cp -a "$work/ondaleo" "$work/linux"
+cp -a "$work/ondaleo" "$work/windows"
+
+linux_status=0
+"$linux_build/ovlupdate" --console --yes --dir "$work/linux" >"$work/linux.out" 2>"$work/linux.err" ||
+  linux_status=$?
+requests_before=$(wc -l <"$work/serveur.log")
+windows_status=0
+wine "$build/ovlupdate.exe" --console --yes --dir "$(winepath -w "$work/windows")" \
+  >"$work/windows.out" 2>"$work/windows.err" </dev/null || windows_status=$?
+
+# What each run asked the server for, in order.
+sed -n "2,${requests_before}p" "$work/serveur.log" | sed 's/^[^"]*//' >"$work/linux.requests"
+sed -n "$((requests_before + 1)),\$p" "$work/serveur.log" | sed 's/^[^"]*//' >"$work/windows.requests"
+# The messages name the software folder, in each system's spelling.
+normalise() { sed -e "s#$(winepath -w "$work/windows" | sed 's#\\#[/\\\\]#g')#DOSSIER#g" -e "s#$work/linux#DOSSIER#g"; }
+failed=0
+compare() {
+  if ! diff -u "$1" "$2"; then
+    echo "Différence : $3" >&2
+    failed=1
+  fi
+}
+compare <(echo "$linux_status") <(echo "$windows_status") "code de sortie"
+compare <(normalise <"$work/linux.out") <(normalise <"$work/windows.out" | tr -d '\r') "messages"
+compare <(normalise <"$work/linux.err") <(normalise <"$work/windows.err" | tr -d '\r') "erreurs"
+compare "$work/linux.requests" "$work/windows.requests" "requêtes"
+if ! diff -r "$work/linux" "$work/windows"; then
+  echo "Différence : fichiers installés" >&2
+  failed=1
+fi
+echo "== comparaison de bout en bout (code $linux_status, $(find "$work/linux" -type f | wc -l) fichiers) : $((SECONDS - start)) s"
+if [ "$failed" -ne 0 ]; then
+  echo "Dossiers : $work" >&2
+  exit 1
+fi
+rm -rf "$work"
