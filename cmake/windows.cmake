@@ -1,6 +1,8 @@
 # The Windows build (mingw-w64, see mingw-w64-x86_64.cmake): a self-contained program whose only DLLs are
 # the system's, built for Windows 10 and later.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+# The C runtime's thread-safe localtime_r and gmtime_r, as on Linux.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 # The C and C++ runtimes, the thread library and every third-party library are linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
