@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   }
 #endif
   // Ctrl-C or a SIGTERM is the terminal's way to cancel: the run under way is abandoned as a closed dialog
-  // abandons it (its download removed, the main program it stopped started again) and the exit status says
-  // "cancelled". Installed files are whole whenever it comes: each is put in place in one rename.
+  // abandons it (its transfer stopped, the main program it stopped started again) and the exit status says
+  // "cancelled". Before the install step nothing was installed; an install step under way is let finish.
   ovl::platform::HandleTerminationSignals([](int) {
     ovl::AbandonRunsUnderWay();
     std::cout << "\n" << ovl::Cp1252ToUtf8(ovl::texts::kCancelled) << std::endl;

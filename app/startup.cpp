@@ -1,10 +1,12 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/exit_status.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "engine/install_journal.h"
 #include "engine/update_check.h"
 #include "engine/update_run.h"
 #include "platform/folder_lock.h"
@@ -75,6 +77,9 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
     frontEnd.ShowAnotherCopyRunning(false);
     return kExitAlreadyRunning;
   }
+  // An install step that was killed is finished before anything else reads the folder: until then it holds
+  // old files beside new ones. One that cannot be finished now is tried again by the run.
+  FinishInterruptedInstall(settings.softwareDir);
 
   ReadSettings(settings, kSettingsFile);
   frontEnd.PrepareSkin(settings);
@@ -109,6 +114,13 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
   }
   inputs.offer = std::move(*choice.offer);
   OVL_LOG("server in use: " + inputs.offer.serverUrl);
+  // Should it stop answering, the run goes on with the servers after it, then those the check passed over.
+  const auto chosen = std::find(servers.begin(), servers.end(), inputs.offer.serverUrl);
+  if (chosen != servers.end()) {
+    inputs.otherServers.assign(chosen + 1, servers.end());
+    inputs.otherServers.insert(inputs.otherServers.end(), servers.begin(), chosen);
+  }
+  inputs.trust = trust;
   if (!KeepPublication(settings.softwareDir, inputs.offer, trust)) {
     frontEnd.ShowSigningFault(SigningFault::kRecordUnwritable);
     return kExitRunFailed;

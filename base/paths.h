@@ -12,5 +12,8 @@ inline constexpr const char* kTempDownload = "temp.tmp";
 inline constexpr const char* kSelfUpdateFile = "fichier_tmp.tmp";
 inline constexpr const char* kRadioPage = "haut.htm";
 inline constexpr const char* kLogoSubfolder = "logo/";
+// The folder of the software folder where a run keeps what it downloaded until it installs it all at once.
+inline constexpr const char* kStagingName = "telechargement.tmp";
+inline constexpr const char* kStagingFolder = "telechargement.tmp/";
 
 }  // namespace ovl

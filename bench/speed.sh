@@ -6,7 +6,10 @@
 #   FULL=1 bench/speed.sh       with it
 #   ROUNDS=9 bench/speed.sh     more rounds (default 5)
 #   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, signed, scan10k, scan100k, huge,
-#                                          idle, memory, windows)
+#                                          idle, memory, windows, downtime)
+#
+# The downtime lines run the updater beside a stand-in main program (a window on an Xvfb display and an
+# "Ondaleo.exe" that writes the time of each start): how long it stays stopped, beside the whole run.
 #
 # An nginx (Debian's nginx-light, installed here when missing) serves the trees on 127.0.0.1; the trees and
 # software folders go under /var/tmp (a disk, not a tmpfs), removed at the end.
@@ -18,7 +21,9 @@ port=${PORT:-18473}
 
 # --- set-up ---------------------------------------------------------------------------------------------
 missing=()
-for p in nginx-light curl time bc; do
+needed=(nginx-light curl time bc)
+if [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" downtime "* ]]; then needed+=(xvfb); fi
+for p in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -28,16 +33,21 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target ovlupdate ovlupdate-server read_loop >/dev/null
+cmake --build "$build" --target ovlupdate ovlupdate-server read_loop main_window >/dev/null
 updater=$PWD/$build/ovlupdate
 server_tool=$PWD/$build/ovlupdate-server
 read_loop=$PWD/$build/bench/read_loop
+main_window=$PWD/$build/bench/main_window
 
 work=$(mktemp -d /var/tmp/ovl-speed.XXXXXX)
 chmod 755 "$work"  # nginx workers read the trees under another user
 nginx_pid=
+xvfb_pid=
+window_pid=
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -227,6 +237,62 @@ idle_reset() { :; }
 wanted idle && measure "démarrage sans nouveauté (curl -s de versions.txt)" "≤ 1.5" idle_anchor idle_program idle_reset
 fi
 
+# --- the main program's down time: from its stop to its start again, beside the whole run ---------------------
+downrows=()
+if wanted downtime; then
+  display=:$((port % 1000 + 100))
+  Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$display
+  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  exec {window_in}> >(exec "$main_window" >"$work/window.out")
+  window_pid=$!
+  for _ in $(seq 100); do grep -q ready "$work/window.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q ready "$work/window.out" || { echo "no window on the Xvfb display $display" >&2; exit 1; }
+  # The stand-in main program of a case: each start adds "nanoseconds argument" to $work/NAME-main.log.
+  stand_in() {
+    printf '#!/bin/sh\necho "$(date +%%s%%N) $1" >>"%s"\n' "$work/$1-main.log" >"$work/$1-soft/Ondaleo.exe"
+    chmod 755 "$work/$1-soft/Ondaleo.exe"
+  }
+  # label, case name, reset: medians of the run's time and of the time from "-stop" to the next start.
+  measure_down() {
+    local label=$1 name=$2 reset=$3 runs=() downs=() log="$work/$2-main.log"
+    for _ in $(seq "$rounds"); do
+      "$reset"
+      rm -f "$log"
+      runs+=("$(micros "$updater" --console --yes --dir "$work/$name-soft")")
+      for _ in $(seq 50); do [ "$(wc -l <"$log" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
+      local stop start
+      stop=$(awk '$2 == "-stop" { print $1; exit }' "$log")
+      start=$(awk 'NF == 1 { print $1; exit }' "$log")
+      [ -n "$stop" ] && [ -n "$start" ] || { echo "no stop and start in $log" >&2; cat "$log" >&2; exit 1; }
+      downs+=($(((start - stop) / 1000)))
+    done
+    local rm dm
+    rm=$(printf '%s\n' "${runs[@]}" | median)
+    dm=$(printf '%s\n' "${downs[@]}" | median)
+    downrows+=("$(printf '| %s | %.1f ms | %.1f ms | %.4f | ≤ 1 s |' "$label" "$(echo "$rm / 1000" | bc -l)" \
+      "$(echo "$dm / 1000" | bc -l)" "$(echo "$dm / $rm" | bc -l)")")
+    echo "${downrows[-1]}" >&2
+  }
+
+  make_case downlarge
+  head -c $((512 << 20)) /dev/urandom >"$work/www/downlarge/soft/gros.bin"
+  publish downlarge
+  stand_in downlarge
+  downlarge_reset() { rm -rf "$work/downlarge-soft/gros.bin" "$work/downlarge-soft/telechargement.tmp" && old_versions >"$work/downlarge-soft/versions.txt"; }
+  measure_down "un fichier de 512 Mio" downlarge downlarge_reset
+
+  make_case downsmall
+  for i in $(seq -w 0 999); do head -c 4096 /dev/urandom >"$work/www/downsmall/soft/f$i.bin"; done
+  publish downsmall
+  stand_in downsmall
+  downsmall_reset() { rm -rf "$work/downsmall-soft/"f*.bin "$work/downsmall-soft/telechargement.tmp" && old_versions >"$work/downsmall-soft/versions.txt"; }
+  measure_down "1 000 fichiers de 4 Kio" downsmall downsmall_reset
+  exec {window_in}>&-
+  unset DISPLAY
+fi
+
 # --- peak memory ----------------------------------------------------------------------------------------------
 if wanted memory; then
   small_reset
@@ -242,6 +308,12 @@ echo
 echo "| Mesure | Référence | Programme | Rapport | Objectif |"
 echo "|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+if [ ${#downrows[@]} -gt 0 ]; then
+  echo
+  echo "| Programme principal arrêté | Mise à jour entière | Arrêt (de -stop au redémarrage) | Rapport | Objectif |"
+  echo "|---|---|---|---|---|"
+  printf '%s\n' "${downrows[@]}"
+fi
 wanted memory || exit 0
 echo
 echo "| Mémoire de pointe | Programme | Objectif |"

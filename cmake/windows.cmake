@@ -10,3 +10,6 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 set(OVL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built with the mingw-w64 compiler")
 # zlib as a static library too, not zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
+# The shipped program carries no symbols or debug information (a tenth of the size); the test programs keep
+# theirs for the backtraces.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:NAME>,ovlupdate>:-s>)

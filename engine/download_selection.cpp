@@ -49,7 +49,7 @@ bool IsOwnedFileName(std::string_view name, Batch batch) {
   const std::string lowered = LowerAnsi(name);
   // Compared without regard to case: the local file found under any spelling would be the one replaced.
   for (const char* owned : {kVersionsFile, kSettingsFile, kTempDownload, kSelfUpdateFile, kRadioPage,
-                            kRetiredManifestName, kPublicationRecordFile}) {
+                            kRetiredManifestName, kPublicationRecordFile, kStagingName}) {
     if (lowered == LowerAnsi(owned)) return true;
   }
   if (platform::IsReplacementTempName(name)) return true;

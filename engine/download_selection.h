@@ -41,9 +41,9 @@ std::optional<std::uint64_t> ListedSize(std::string_view text);
 std::optional<std::uint32_t> ListedChecksum(std::string_view text);
 
 // Whether a listed name is a file the update manager itself owns in `batch`: the versions record, the
-// user's settings, the temporary download, the set-aside update manager, the radio page, the temporary
-// files of its replacements, and outside the software batch the update manager itself. The server has no
-// say over them.
+// user's settings, the temporary download, the staging folder, the set-aside update manager, the radio page,
+// the temporary files of its replacements, and outside the software batch the update manager itself. The
+// server has no say over them.
 bool IsOwnedFileName(std::string_view name, Batch batch);
 
 // The folder of the update tree a batch is fetched from ("liste_radio/", "liste_radio/logo/", "soft/").

@@ -46,42 +46,57 @@ void FolderNames::Add(const std::string& diskName) {
   byLowered_.emplace(LowerAnsi(diskName), diskName);
 }
 
+bool IsSelfUpdate(const std::string& fileName) {
+  return LowerAnsi(fileName) == kSelfName;
+}
+
+std::string InstallDestination(const std::string& fileName, const std::string& localFolder,
+                               const std::string& htmlDir, const FolderNames* names) {
+  if (IsSelfUpdate(fileName)) return htmlDir + kSelfUpdateFile;
+  return localFolder +
+         (names != nullptr ? names->Resolve(fileName) : platform::ResolveExistingName(localFolder, fileName));
+}
+
+bool PlaceReceivedFile(const std::string& received, const std::string& destination, bool text,
+                       bool* converted) {
+  // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.
+  // The rewrite stops at the first CR it meets, and the file is then moved as it is.
+  bool rewritten = false;
+  if (text) {
+    bool hasCr = false;
+    rewritten = platform::WriteFileReplacing(
+        destination,
+        [&](std::FILE* out) {
+          return ReadInPieces(received, [&](const char* data, std::size_t size) {
+            hasCr = std::memchr(data, '\r', size) != nullptr;
+            return !hasCr && WriteWithCrLf(out, data, size);
+          });
+        },
+        platform::Flush::AtBarrier);
+    if (!rewritten && !hasCr) {
+      OVL_LOG("cannot write " + Cp1252ToUtf8(destination) + " from " + Cp1252ToUtf8(received));
+      return false;
+    }
+    if (rewritten) platform::RemoveFile(received);
+  }
+  if (!rewritten && !platform::MoveFileReplacing(received, destination)) return false;
+  if (converted != nullptr) *converted = rewritten;
+  return true;
+}
+
 bool InstallDownloadedFile(const InstallRequest& request) {
   const std::string shown = Cp1252ToUtf8(request.fileName);
   if (!IsSafeListedName(request.fileName)) {
     OVL_LOG("Not installed: unsafe name \"" + shown + "\"");
     return false;
   }
-  const bool selfUpdate = LowerAnsi(request.fileName) == kSelfName;
-  const std::string localName = selfUpdate ? std::string()
-                                : request.names != nullptr
-                                    ? request.names->Resolve(request.fileName)
-                                    : platform::ResolveExistingName(request.localFolder, request.fileName);
+  const bool selfUpdate = IsSelfUpdate(request.fileName);
   const std::string destination =
-      selfUpdate ? request.htmlDir + kSelfUpdateFile : request.localFolder + localName;
+      InstallDestination(request.fileName, request.localFolder, request.htmlDir, request.names);
+  const std::string localName = destination.substr(selfUpdate ? 0 : request.localFolder.size());
 
-  // Windows line ends only for a text that has none of its own: a CR anywhere means the file is kept as sent.
-  // The rewrite stops at the first CR it meets, and the file is then moved as it is.
   bool converted = false;
-  if (IsTextFileName(request.fileName)) {
-    bool hasCr = false;
-    converted = platform::WriteFileReplacing(
-        destination,
-        [&](std::FILE* out) {
-          return ReadInPieces(request.downloaded, [&](const char* data, std::size_t size) {
-            hasCr = std::memchr(data, '\r', size) != nullptr;
-            return !hasCr && WriteWithCrLf(out, data, size);
-          });
-        },
-        platform::Flush::AtBarrier);
-    if (!converted && !hasCr) {
-      OVL_LOG("Not installed " + shown + ": cannot write " + Cp1252ToUtf8(destination) + " from " +
-              Cp1252ToUtf8(request.downloaded));
-      return false;
-    }
-    if (converted) platform::RemoveFile(request.downloaded);
-  }
-  if (!converted && !platform::MoveFileReplacing(request.downloaded, destination)) {
+  if (!PlaceReceivedFile(request.downloaded, destination, IsTextFileName(request.fileName), &converted)) {
     OVL_LOG("Not installed " + shown + ": cannot put it in place as " + Cp1252ToUtf8(destination));
     return false;
   }

@@ -33,6 +33,20 @@ struct InstallRequest {
   FolderNames* names = nullptr;
 };
 
+// Whether the file is the update manager's own new copy, which is set aside instead of installed.
+bool IsSelfUpdate(const std::string& fileName);
+// Where a file of `localFolder` is installed: "ovlupdate.exe" (any case) as htmlDir + "fichier_tmp.tmp", any
+// other over the local file of the same name without regard to case (keeping its spelling) or under the
+// server's spelling. `names`: the folder's names from its scan; without them the folder is searched.
+std::string InstallDestination(const std::string& fileName, const std::string& localFolder,
+                               const std::string& htmlDir, const FolderNames* names);
+
+// Puts the received file in place of `destination`: with `text`, a file without any CR is written there with
+// CR LF line ends (and `*converted` says so); any other is renamed into place as it was received. Nothing is
+// flushed: the run's barrier makes its files durable together. False (`received` stays) when it cannot.
+bool PlaceReceivedFile(const std::string& received, const std::string& destination, bool text,
+                       bool* converted = nullptr);
+
 // "ovlupdate.exe" (any case) becomes htmlDir + "fichier_tmp.tmp"; any other file replaces the local file of
 // the same name without regard to case (keeping its spelling) or takes the server's spelling. Names ending
 // with ".txt", ".htm" or ".html" (IsTextFileName) without any CR get CR LF line ends, written in one pass

@@ -126,6 +126,16 @@ RadioPageSources ReadRadioPageSources(const std::string& folder) {
   return sources;
 }
 
+RadioPageSources ReadRadioPageSources(const std::string& folder, const std::string& incoming) {
+  RadioPageSources sources = ReadRadioPageSources(folder);
+  for (Station& station : CollectStations(incoming, sources.pageName)) {
+    const bool known = std::any_of(sources.stations.begin(), sources.stations.end(),
+                                   [&](const Station& held) { return held.lowerName == station.lowerName; });
+    if (!known) sources.stations.push_back(std::move(station));
+  }
+  return sources;
+}
+
 bool WriteRadioPage(const std::string& folder, const RadioPageSources& sources, bool listenButton,
                     bool addNew, std::vector<std::string>* entries) {
   std::string page;

@@ -36,6 +36,9 @@ struct RadioPageSources {
 };
 
 RadioPageSources ReadRadioPageSources(const std::string& folder);
+// The same with the station pages of `incoming` added, as they will be once installed in `folder`: enough to
+// tell whether the personal-list question matters before they are (the order is not the page's).
+RadioPageSources ReadRadioPageSources(const std::string& folder, const std::string& incoming);
 
 // Writes folder + the page's name (by a temporary file and a rename) from `sources`. `addNew`: the stations
 // the old page does not know are shown. `entries`, when given, receives the sorted "title\tfile" entries.

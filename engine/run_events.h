@@ -56,8 +56,11 @@ struct Progress {
   bool BatchDone() const { return kind == Kind::BatchDone; }
 };
 
-// A long step of the run that is not a download.
-enum class RunStep { BuildingRadioPage };
+// A step of the run that is not a download.
+enum class RunStep {
+  ClosingMainProgram,  // said before the main program is closed for the install step (only when it runs)
+  BuildingRadioPage,   // the install step: files put in place, the page rebuilt
+};
 
 // Why the run could not go on. The run then ends in RunPhase::Failed.
 enum class RunErrorKind {
@@ -67,10 +70,15 @@ enum class RunErrorKind {
   VersionsNotRecorded,  // the files are in place but the new versions (or the date) could not be written
   FileNotAsSigned,      // a file failed after all its attempts, one of which at least received a body
                         // other than the one the signed index gives (size or SHA-256)
+  NotEnoughRoom,        // the files to fetch need more than the free space of the software folder's disk
 };
 struct RunError {
   RunErrorKind kind;
   std::string fileName;  // the file concerned, as listed (empty for a listing)
+  // Failed before the install step: the installation is as it was, and what was downloaded is kept.
+  bool installationUnchanged = false;
+  std::uint64_t neededBytes = 0;     // NotEnoughRoom: the bytes still to fetch
+  std::uint64_t availableBytes = 0;  // NotEnoughRoom: the free bytes
 };
 
 // What the run asks the user.

@@ -45,6 +45,7 @@ void RunGuard::RemoveTemporaryDownload() const {
 }
 
 void RunGuard::Abandon() {
+  const std::lock_guard step(installStep_);
   *cancel_ = true;
   RemoveTemporaryDownload();
   RestartMainProgram();

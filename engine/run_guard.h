@@ -23,13 +23,18 @@ class RunGuard {
   std::shared_ptr<const net::CancelFlag> TransferCancel() const { return cancel_; }
   void RemoveTemporaryDownload() const;
   // The run is left before it completed: its transfer stops, its temporary download goes and the main
-  // program it stopped starts again. Any thread.
+  // program it stopped starts again. An install step under way is let finish first (it is short): the main
+  // program never starts over a folder half installed. Any thread.
   void Abandon();
+  // Around the install step, on the run's thread.
+  void BeginInstallStep() { installStep_.lock(); }
+  void EndInstallStep() { installStep_.unlock(); }
 
  private:
   const std::string softwareDir_;
   const std::shared_ptr<net::CancelFlag> cancel_;
   std::mutex mutex_;
+  std::mutex installStep_;
   bool mainProgramStopped_ = false;
 };
 

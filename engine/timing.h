@@ -13,6 +13,8 @@ struct Timing {
   std::chrono::milliseconds second{1000};
   // A file transfer that receives no byte for this long has failed.
   std::chrono::milliseconds transferStall{30000};
+  // The pause before a file's second attempt; each later one waits twice as long as the one before.
+  std::chrono::milliseconds retryPause{500};
 
   std::chrono::milliseconds AttemptLimit(int seconds) const { return seconds * second + attemptExtra; }
 };

@@ -12,11 +12,13 @@
 #include "base/paths.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
+#include "engine/install_journal.h"
 #include "engine/radio_page.h"
 #include "net/download_worker.h"
 #include "net/url_escape.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/install_room.h"
 #include "platform/process.h"
 #include "platform/windows.h"
 #include "records/profile_file.h"
@@ -62,7 +64,8 @@ UpdateRun::UpdateRun(RunInputs inputs, RunObserver& observer)
     : inputs_(std::move(inputs)),
       observer_(observer),
       channel_(std::make_shared<UiChannel>()),
-      guard_(std::make_shared<RunGuard>(inputs_.settings.softwareDir)) {
+      guard_(std::make_shared<RunGuard>(inputs_.settings.softwareDir)),
+      staging_(inputs_.settings.softwareDir) {
   RegisterRunGuard(guard_);
 }
 
@@ -73,18 +76,32 @@ UpdateRun::~UpdateRun() {
 }
 
 Batch UpdateRun::BatchOf(State state) const {
-  if (state <= State::DownloadRadios) return Batch::Radios;
-  if (state <= State::DownloadLogos) return Batch::Logos;
-  return Batch::Software;
+  switch (state) {
+    case State::CompareRadios:
+    case State::DownloadRadios:
+    case State::CheckRoom:
+      return Batch::Radios;
+    case State::CompareLogos:
+    case State::DownloadLogos:
+      return Batch::Logos;
+    default:
+      return Batch::Software;
+  }
 }
 
 bool UpdateRun::IsSelected(State state) const {
-  return state >= State::CompareSoftware ? selection_.software : selection_.radioList;
+  return BatchOf(state) == Batch::Software ? selection_.software : selection_.radioList;
 }
 
 std::string UpdateRun::LocalFolderOf(State state) const {
-  if (state <= State::DownloadRadios) return inputs_.settings.htmlDir;
-  if (state <= State::DownloadLogos) return inputs_.settings.htmlDir + kLogoSubfolder;
+  switch (BatchOf(state)) {
+    case Batch::Radios:
+      return inputs_.settings.htmlDir;
+    case Batch::Logos:
+      return inputs_.settings.htmlDir + kLogoSubfolder;
+    case Batch::Software:
+      break;
+  }
   return inputs_.settings.softwareDir;
 }
 
@@ -107,15 +124,27 @@ void UpdateRun::Start(Selection selection) {
   }
 
   SetPhase(RunPhase::Running);
+  // A run started again after a failure begins with nothing of the previous one's transfers.
+  resumeFrom_ = 0;
+  batches_ = {};
+  installing_ = false;
+  nextServer_ = 0;
   OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") +
           ", radio list " + (selection_.radioList ? "selected" : "not selected") + ", server " +
           inputs_.offer.serverUrl);
 
   ClearLeftOvers();
-  const std::string& softwareDir = inputs_.settings.softwareDir;
-  if (platform::WindowExists(kMainWindowTitle, kMainWindowClass)) {
-    guard_->MainProgramStopped();
-    platform::StartProgram(softwareDir + kMainProgram, "-stop", softwareDir);
+  // An install step that could not be finished at start-up is finished first: the staged files it names
+  // are the installation's, not this run's to discard.
+  bool ready = false;
+  observer_.RunBlocking([&] {
+    ready =
+        FinishInterruptedInstall(inputs_.settings.softwareDir) && staging_.Open(PublicationOf(inputs_.offer));
+  });
+  if (!ready) {
+    Fail({RunErrorKind::InstallFailed, {}});
+    AdvanceRun();
+    return;
   }
   state_ = State::CompareRadios;
   AdvanceRun();
@@ -128,44 +157,52 @@ void UpdateRun::AdvanceRun() {
       case State::CompareLogos:
       case State::CompareSoftware: {
         State next = Next(state_);
-        if (IsSelected(state_) && !CompareFolder(LocalFolderOf(state_), RemoteFolderOf(state_))) {
+        // A listing not received from a server that stopped answering is asked of the next one that
+        // offers the same publication.
+        while (IsSelected(state_) && !CompareFolder(LocalFolderOf(state_), RemoteFolderOf(state_))) {
+          if (listingFailed_ && SwitchServer()) continue;
+          if (listingFailed_) ReportError({RunErrorKind::ListingFailed, {}});
           next = State::Failed;
+          break;
         }
         fileIndex_ = 0;
-        retryCount_ = 0;
-        unlikeSigned_ = false;
         state_ = next;
         break;
       }
+      case State::CheckRoom:
+        state_ = CheckRoom() ? Next(state_) : State::Failed;
+        break;
       case State::DownloadRadios:
       case State::DownloadLogos:
       case State::DownloadSoftware: {
-        if (IsSelected(state_) && fileCount_ != 0) {
+        const DownloadSelection& downloads = FilesOf(state_).downloads;
+        if (!IsSelected(state_) || downloads.fileCount == 0) {
+          state_ = Next(state_);
+          break;
+        }
+        if (fileIndex_ == 0) {
           localFolder_ = LocalFolderOf(state_);
           remoteFolder_ = RemoteFolderOf(state_);
-          StartFileDownload();
-          return;
+          fileCount_ = downloads.fileCount;
+          totalKo_ = downloads.totalKo;
+          totalBytes_ = downloads.totalBytes;
+          doneKo_ = 0;
+          doneBytes_ = 0;
         }
-        state_ = Next(state_);
-        break;
+        SelectFile();
+        if (ReuseStagedFile()) {
+          OnFileStaged();
+          break;
+        }
+        StartFileDownload();
+        return;
       }
-      case State::BuildRadioPage: {
-        observer_.OnStep(RunStep::BuildingRadioPage);
-        const std::string& htmlDir = inputs_.settings.htmlDir;
-        RadioPageSources sources;
-        observer_.RunBlocking([&] { sources = ReadRadioPageSources(htmlDir); });
-        // Asked here, on the owner's thread, and only when the answer changes the page: the stations the
-        // old page does not know came with the radio list of this run.
-        const bool addNew = !(selection_.radioList && sources.NewStationsNeedAnAnswer()) ||
-                            observer_.Ask(Question::AddNewStationsToPersonalList);
-        bool written = false;
-        observer_.RunBlocking(
-            [&] { written = WriteRadioPage(htmlDir, sources, inputs_.settings.listenButton, addNew); });
-        state_ = written ? State::CompareLogos : State::Failed;
+      case State::Install:
+        Install();
         break;
-      }
       case State::Complete:
-        CompleteRun();
+        SetPhase(RunPhase::Finished);
+        OVL_LOG("run complete");
         return;
       case State::Failed:
         EndAfterFailure();
@@ -174,8 +211,8 @@ void UpdateRun::AdvanceRun() {
   }
 }
 
-// Temporary files of earlier runs that were killed: the download, and the replacements' in every folder
-// the run writes. Only names of their own patterns go, never a file of the user's.
+// Temporary files of earlier runs that were killed: the download of older versions, and the replacements'
+// in every folder the run writes. Only names of their own patterns go, never a file of the user's.
 void UpdateRun::ClearLeftOvers() const {
   guard_->RemoveTemporaryDownload();
   const Settings& settings = inputs_.settings;
@@ -199,9 +236,9 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     local = ScanLocalFolder(localFolder, inputs_.offer.index.has_value());
     listing = asked.get();
   });
+  listingFailed_ = !listing;
   if (!listing) {
     OVL_LOG("listing " + remoteFolder + kListingScript + ": not received");
-    observer_.OnError({RunErrorKind::ListingFailed, {}});
     return false;
   }
   DownloadSelection selection = SelectDownloads(local, *listing, BatchOf(state_), inputs_.offer.index);
@@ -210,16 +247,14 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     // done. Nothing of the batch is fetched: the run fails on that file.
     OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " +
             Cp1252ToUtf8(selection.unverifiable[0]) + " cannot be verified");
-    observer_.OnError({RunErrorKind::FileFailed, selection.unverifiable[0]});
+    ReportError({RunErrorKind::FileFailed, selection.unverifiable[0]});
     return false;
   }
-  downloads_ = std::move(selection);
-  localNames_ = FolderNames(local);
-  fileCount_ = downloads_.fileCount;
-  totalKo_ = downloads_.totalKo;
-  totalBytes_ = downloads_.totalBytes;
-  OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(fileCount_) +
-          " file(s) to fetch, " + std::to_string(totalKo_) + " ko");
+  OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(selection.fileCount) +
+          " file(s) to fetch, " + std::to_string(selection.totalKo) + " ko");
+  BatchFiles& files = FilesOf(state_);
+  files.downloads = std::move(selection);
+  files.localNames = FolderNames(local);
   return true;
 }
 
@@ -241,24 +276,48 @@ void UpdateRun::OnBytesReceived(std::uint64_t bytes) {
   if (transferActive_) ReportProgress(Progress::Kind::Receiving, bytes);
 }
 
-void UpdateRun::StartFileDownload() {
-  if (fileIndex_ == 0) {
-    doneKo_ = 0;
-    doneBytes_ = 0;
-  }
+// The file at fileIndex_ of the batch under way becomes the current one, its attempts counted afresh.
+void UpdateRun::SelectFile() {
+  const DownloadSelection& downloads = FilesOf(state_).downloads;
   const auto index = static_cast<std::size_t>(fileIndex_);
-  currentFile_ = downloads_.downloadList[index];
-  currentSize_ = downloads_.sizes[index];
-  currentChecksum_ = downloads_.checksums[index];
+  currentFile_ = downloads.downloadList[index];
+  currentSize_ = downloads.sizes[index];
+  currentChecksum_ = downloads.checksums[index];
   currentSha256_.reset();
-  if (!downloads_.sha256s.empty()) currentSha256_ = downloads_.sha256s[index];
+  if (!downloads.sha256s.empty()) currentSha256_ = downloads.sha256s[index];
   currentFileKo_ = static_cast<std::int64_t>(currentSize_ / 1000);
+  retryCount_ = 0;
+  unlikeSigned_ = false;
   ReportProgress(Progress::Kind::FileStarted);
+}
 
+// A file an earlier run of the same publication staged is taken as it is once its bytes are checked again;
+// otherwise its partial download, if any, is continued.
+bool UpdateRun::ReuseStagedFile() {
+  const Batch batch = BatchOf(state_);
+  const ExpectedFile expected{currentSize_, currentChecksum_, currentSha256_, IsTextFileName(currentFile_)};
+  bool staged = false;
+  observer_.RunBlocking(
+      [&] { staged = HoldsExpectedBytes(staging_.StagedPath(batch, currentFile_), expected); });
+  if (staged) {
+    OVL_LOG("already staged: " + Cp1252ToUtf8(currentFile_));
+    return true;
+  }
+  resumeFrom_ = staging_.PartialBytes(batch, currentFile_, currentSize_);
+  if (resumeFrom_ > 0) {
+    OVL_LOG("continuing the partial download of " + Cp1252ToUtf8(currentFile_) + " from byte " +
+            std::to_string(resumeFrom_));
+  }
+  return false;
+}
+
+void UpdateRun::StartFileDownload() {
   net::FileTransfer transfer;
   transfer.url = net::FolderFileUrl(remoteFolder_, currentFile_);
   transfer.agent = inputs_.access.agent;
-  transfer.destination = inputs_.settings.softwareDir + kTempDownload;
+  transfer.destination = staging_.PartialPath(BatchOf(state_), currentFile_);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(transfer.destination).parent_path(), ignored);
   transfer.listedSize = currentSize_;
   transfer.stallLimit = inputs_.access.timing.transferStall;
   transfer.cancel = guard_->TransferCancel();
@@ -281,15 +340,18 @@ void UpdateRun::StartFileDownload() {
     *lastShown = now;
     if (const auto open = channel.lock()) open->Send([this, bytes] { OnBytesReceived(bytes); });
   };
+  // Growing pauses between the attempts of a file: a server that restarts, or a link that drops for a few
+  // seconds, is outlasted instead of spending every attempt at once.
+  std::chrono::milliseconds pause{0};
+  if (retryCount_ > 0) pause = inputs_.access.timing.retryPause * (1 << (retryCount_ - 1));
   const std::thread::id owner = std::this_thread::get_id();
-  worker_.Start(std::move(transfer), [channel, owner, this](const net::TransferResult& result) {
+  worker_.Start(std::move(transfer), pause, [channel, owner, this](const net::TransferResult& result) {
     // A transfer that could not get a thread reports at once, on the owner's thread itself.
     if (std::this_thread::get_id() == owner) return OnTransferEnded(result);
     // The run may be gone by now: only a channel still open reaches it.
     if (const auto open = channel.lock()) open->Send([this, result] { OnTransferEnded(result); });
   });
 }
-
 // The body against the signed index: its size and SHA-256. A body that differs is remembered, so that the
 // run, should the file's attempts run out, says it was not the signed file.
 bool UpdateRun::MatchesSignedIndex(const net::TransferResult& result, std::string& reason) {
@@ -344,38 +406,100 @@ void UpdateRun::OnTransferEnded(const net::TransferResult& result) {
   }
 }
 
+void UpdateRun::ReportError(RunError error) {
+  error.installationUnchanged = !installing_;
+  observer_.OnError(error);
+}
+
 void UpdateRun::Fail(const RunError& error) {
   state_ = State::Failed;
-  observer_.OnError(error);
+  ReportError(error);
+}
+
+// The bytes still to fetch against the free space of the software folder's disk, before anything is
+// fetched: what an earlier run staged, whole or in part, is not fetched again.
+bool UpdateRun::CheckRoom() {
+  std::uint64_t needed = 0;
+  for (const State state : {State::DownloadRadios, State::DownloadLogos, State::DownloadSoftware}) {
+    if (!IsSelected(state)) continue;
+    const DownloadSelection& downloads = FilesOf(state).downloads;
+    for (std::size_t i = 0; i < downloads.downloadList.size(); ++i) {
+      const std::string& name = downloads.downloadList[i];
+      std::error_code error;
+      const std::uintmax_t staged =
+          std::filesystem::file_size(staging_.StagedPath(BatchOf(state), name), error);
+      if (!error && staged >= downloads.sizes[i]) continue;
+      needed += downloads.sizes[i] - staging_.PartialBytes(BatchOf(state), name, downloads.sizes[i]);
+    }
+  }
+  const std::optional<std::uint64_t> free = platform::FreeBytes(inputs_.settings.softwareDir);
+  if (!free || *free >= needed) return true;
+  OVL_LOG("not enough room: " + std::to_string(needed) + " bytes to fetch, " + std::to_string(*free) +
+          " free in " + inputs_.settings.softwareDir);
+  ReportError({RunErrorKind::NotEnoughRoom, {}, false, needed, *free});
+  return false;
+}
+
+// The server stopped answering: the next of the list that offers the same publication takes over, and what
+// was staged stays. False when none is left.
+bool UpdateRun::SwitchServer() {
+  const std::string publication = PublicationOf(inputs_.offer);
+  while (nextServer_ < inputs_.otherServers.size()) {
+    const std::string server = inputs_.otherServers[nextServer_++];
+    std::optional<Offer> offer;
+    observer_.RunBlocking(
+        [&] { offer = CheckServer(inputs_.settings.softwareDir, server, inputs_.access, inputs_.trust); });
+    if (!offer || PublicationOf(*offer) != publication) {
+      OVL_LOG("server " + server + " does not offer the same publication: not used");
+      continue;
+    }
+    OVL_LOG("server " + inputs_.offer.serverUrl + " stopped answering: switching to " + server);
+    inputs_.offer.serverUrl = server;
+    remoteFolder_ = RemoteFolderOf(state_);
+    return true;
+  }
+  return false;
 }
 
 void UpdateRun::OnDownloadFailed() {
   ++retryCount_;
-  if (retryCount_ >= kMaxAttempts) {
+  if (retryCount_ >= kMaxAttempts && !unlikeSigned_ && SwitchServer()) {
+    retryCount_ = 0;
+  } else if (retryCount_ >= kMaxAttempts) {
     Fail({unlikeSigned_ ? RunErrorKind::FileNotAsSigned : RunErrorKind::FileFailed, currentFile_});
+    AdvanceRun();
+    return;
   }
-  // The local copy is kept: it is whole (installs replace files in one step), and the next comparison
-  // selects the file again since its checksum still differs from the server's.
-  AdvanceRun();
+  // The local copy is kept: it is whole (installs replace files in one step). A retry starts the file's
+  // progress again.
+  ReportProgress(Progress::Kind::FileStarted);
+  StartFileDownload();
 }
 
 void UpdateRun::OnFileDownloaded() {
-  std::error_code ignored;
-  std::filesystem::create_directories(localFolder_, ignored);
-  const InstallRequest request{inputs_.settings.softwareDir + kTempDownload, localFolder_, currentFile_,
-                               inputs_.settings.htmlDir, &localNames_};
-  if (!InstallDownloadedFile(request)) {
-    // A file that cannot be put in place must not let the run record the new versions.
+  const Batch batch = BatchOf(state_);
+  bool staged = false;
+  observer_.RunBlocking([&] {
+    staged = StageVerifiedFile(staging_.PartialPath(batch, currentFile_),
+                               staging_.StagedPath(batch, currentFile_), IsTextFileName(currentFile_));
+  });
+  if (!staged) {
     Fail({RunErrorKind::InstallFailed, currentFile_});
     AdvanceRun();
     return;
   }
-  installedAny_ = true;
+  OnFileStaged();
+  AdvanceRun();
+}
+
+// The current file waits in the staging folder: on to the next, or to the next batch after the last.
+void UpdateRun::OnFileStaged() {
   ++fileIndex_;
   doneKo_ += currentFileKo_;
   doneBytes_ = std::min(doneBytes_ + static_cast<std::int64_t>(currentSize_), totalBytes_);
   currentSize_ = 0;
   currentFileKo_ = 0;
+  resumeFrom_ = 0;
   if (fileIndex_ == fileCount_) {
     doneKo_ = totalKo_;
     doneBytes_ = totalBytes_;
@@ -383,61 +507,105 @@ void UpdateRun::OnFileDownloaded() {
     state_ = Next(state_);
     fileIndex_ = 0;
   }
-  retryCount_ = 0;
-  unlikeSigned_ = false;
-  AdvanceRun();
 }
 
-// The date of this update in the settings, then each item's version, date and comment in one replacement of
-// the versions record, so that a kill never leaves a new version beside an old comment. False at the first
-// write that fails.
-bool UpdateRun::RecordCompletion() {
-  Settings& settings = inputs_.settings;
-  settings.lastUpdateTime = platform::Now();
-  if (!WriteLastUpdate(settings, kSettingsFile)) return false;
-
-  const std::string versionsPath = settings.softwareDir + kVersionsFile;
-  const auto record = [&](const char* section, const VersionRecord& remote) {
-    return WriteProfileStrings(versionsPath, section,
-                               {{"Version", RecordValue(remote.version)},
-                                {"Date", RecordValue(remote.date)},
-                                {"Comment", RecordValue(remote.comment)}});
-  };
-  if (selection_.software && !record(kSoftwareSection, inputs_.offer.software)) return false;
-  if (selection_.radioList && !record(kRadioListSection, inputs_.offer.radioList)) return false;
-  return true;
-}
-
-// The installed files were renamed into place unflushed: they reach the disk together here, before the
-// versions record says they are there. A power cut before this point leaves the versions old, and the next
-// run's comparison fetches again whatever did not survive. A run that installed nothing has nothing to
-// flush, and a file system's flush would wait for every other program's writes as well.
-bool UpdateRun::MakeFilesDurable() {
-  if (!installedAny_) return true;
-  const Settings& settings = inputs_.settings;
-  bool flushed = false;
+// Asked before the install step, while the main program still runs, and only when the answer changes the
+// page: the stations that the old page does not know come with the radio list of this run.
+bool UpdateRun::AddNewStations() {
+  if (!selection_.radioList) return true;
+  RadioPageSources sources;
   observer_.RunBlocking([&] {
-    flushed = platform::FlushFileSystems(
-        {settings.softwareDir, settings.htmlDir, settings.htmlDir + kLogoSubfolder});
+    sources = ReadRadioPageSources(inputs_.settings.htmlDir, staging_.StagedPath(Batch::Radios, {}));
   });
-  return flushed;
+  return !sources.NewStationsNeedAnAnswer() || observer_.Ask(Question::AddNewStationsToPersonalList);
 }
 
-void UpdateRun::CompleteRun() {
-  if (!MakeFilesDurable() || !RecordCompletion()) {
-    OVL_LOG("the new versions could not be recorded");
-    Fail({RunErrorKind::VersionsNotRecorded, {}});
-    EndAfterFailure();
+// Every file is staged and verified. The one short step: the main program stops, the journal is written,
+// the staged files are renamed into place, the page rebuilt, everything made durable by one barrier, the
+// versions recorded; then the main program starts again.
+void UpdateRun::Install() {
+  const Settings& settings = inputs_.settings;
+  InstallPlan plan;
+  plan.softwareDir = settings.softwareDir;
+  plan.htmlDir = settings.htmlDir;
+  plan.listenButton = settings.listenButton;
+  plan.updateTime = platform::Now();
+  for (const State state : {State::DownloadRadios, State::DownloadLogos, State::DownloadSoftware}) {
+    if (!IsSelected(state)) continue;
+    const BatchFiles& files = FilesOf(state);
+    const std::string localFolder = LocalFolderOf(state);
+    for (const std::string& name : files.downloads.downloadList) {
+      const std::string destination =
+          InstallDestination(name, localFolder, settings.htmlDir, &files.localNames);
+      // A file that cannot be replaced fails the run now, while nothing has changed yet.
+      const std::string refusal = platform::ReplacementRefusal(destination);
+      if (!refusal.empty() || !IsSafeListedName(name)) {
+        OVL_LOG("Not installed " + Cp1252ToUtf8(name) + ": " + Cp1252ToUtf8(destination) + " " +
+                (refusal.empty() ? "is no safe name" : refusal));
+        Fail({RunErrorKind::InstallFailed, name});
+        return;
+      }
+      plan.moves.emplace_back(staging_.StagedPath(BatchOf(state), name), destination);
+    }
+  }
+  // The page too is rewritten by the step: anything but a regular file in its place fails the run now.
+  const std::string page = settings.htmlDir + platform::ResolveExistingName(settings.htmlDir, kRadioPage);
+  if (const std::string refusal = platform::ReplacementRefusal(page); !refusal.empty()) {
+    OVL_LOG("Cannot write " + Cp1252ToUtf8(page) + ": " + refusal);
+    Fail({RunErrorKind::InstallFailed, kRadioPage});
     return;
   }
-  guard_->RestartMainProgram();
-  SetPhase(RunPhase::Finished);
-  OVL_LOG("run complete");
+  if (selection_.software) plan.versions.emplace_back(kSoftwareSection, inputs_.offer.software);
+  if (selection_.radioList) plan.versions.emplace_back(kRadioListSection, inputs_.offer.radioList);
+  for (auto& [section, record] : plan.versions) {
+    record = {RecordValue(record.version), RecordValue(record.date), RecordValue(record.comment)};
+  }
+  plan.addNewStations = AddNewStations();
+
+  // The downloaded bytes reach the disk now, while the main program still runs: the barrier of the step
+  // then has little more than its renames to write, and the program is down for that alone.
+  observer_.RunBlocking([&] { platform::FlushFileSystems({settings.softwareDir}); });
+  const bool mainProgramRuns = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
+  if (mainProgramRuns) {
+    OVL_LOG("every file is staged: the main program is closed for the install step");
+    observer_.OnStep(RunStep::ClosingMainProgram);
+  }
+  observer_.OnStep(RunStep::BuildingRadioPage);
+  if (mainProgramRuns) {
+    guard_->MainProgramStopped();
+    platform::StartProgram(settings.softwareDir + kMainProgram, "-stop", settings.softwareDir);
+  }
+  installing_ = true;
+  const std::string journal = staging_.JournalPath();
+  InstallOutcome outcome = InstallOutcome::FilesFailed;
+  guard_->BeginInstallStep();
+  observer_.RunBlocking([&] {
+    // Durable before the first rename: from here on, a kill leaves the next start to finish the step.
+    if (!platform::WriteFileReplacing(journal, JournalText(plan))) {
+      OVL_LOG("cannot write the install journal " + Cp1252ToUtf8(journal));
+      return;
+    }
+    outcome = CarryOutInstall(plan, journal);
+  });
+  guard_->EndInstallStep();
+  switch (outcome) {
+    case InstallOutcome::Done:
+      guard_->RestartMainProgram();
+      state_ = State::Complete;
+      return;
+    case InstallOutcome::FilesFailed:
+      OVL_LOG("the install step failed; the next start finishes it");
+      Fail({RunErrorKind::InstallFailed, {}});
+      return;
+    case InstallOutcome::NotRecorded:
+      OVL_LOG("the new versions could not be recorded");
+      Fail({RunErrorKind::VersionsNotRecorded, {}});
+      return;
+  }
 }
 
 void UpdateRun::EndAfterFailure() {
-  // A partial download is of no use to a later run, which fetches the file again.
-  guard_->RemoveTemporaryDownload();
+  // What was staged stays: a later run of the same publication continues from it.
   SetPhase(RunPhase::Failed);
   OVL_LOG("run failed");
 }

@@ -1,7 +1,10 @@
 // The update run: from the user's choice to the recorded update, as a state machine that advances on the
-// owner's thread, driven by the start and by the outcome of each file transfer.
+// owner's thread, driven by the start and by the outcome of each file transfer. Every file is downloaded and
+// verified into the staging folder first, with the main program running; only then are they all installed
+// in one short step.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "engine/front_end.h"
 #include "engine/install.h"
 #include "engine/run_guard.h"
+#include "engine/staging.h"
 #include "engine/timing.h"
 #include "engine/ui_channel.h"
 #include "engine/update_check.h"
@@ -28,6 +32,10 @@ struct RunInputs {
   Settings settings;
   Offer offer;
   ServerAccess access;
+  // The other servers of the server list, in the order they are tried should offer.serverUrl stop
+  // answering; only one that offers the same publication (trusted as at the check) takes over.
+  std::vector<std::string> otherServers;
+  IndexTrust trust;
 
   // The offered items, in the order they are shown: the software first.
   std::vector<Item> OfferedItems() const;
@@ -38,8 +46,8 @@ class UpdateRun {
  public:
   UpdateRun(RunInputs inputs, RunObserver& observer);
   // Closes the channel: a transfer that ends later never touches this run. A run left before it completed
-  // (while running, or after a failure) stops its transfer, removes its temporary download and starts the
-  // main program again when it stopped it.
+  // (while running, or after a failure) stops its transfer and starts the main program again when it stopped
+  // it; what it staged stays for the next run.
   ~UpdateRun();
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
@@ -58,13 +66,21 @@ class UpdateRun {
   enum class State {
     Failed,
     CompareRadios,
-    DownloadRadios,
-    BuildRadioPage,
     CompareLogos,
-    DownloadLogos,
     CompareSoftware,
+    CheckRoom,
+    DownloadRadios,
+    DownloadLogos,
     DownloadSoftware,
+    Install,
     Complete,
+  };
+  // What the run knows of one batch once its folder is compared.
+  struct BatchFiles {
+    // The files to fetch, with what checks each: size, checksum, and with a signed index its SHA-256.
+    DownloadSelection downloads;
+    // The local folder's names, from its scan.
+    FolderNames localNames;
   };
 
   void AdvanceRun();
@@ -73,22 +89,28 @@ class UpdateRun {
   std::string LocalFolderOf(State state) const;
   std::string RemoteFolderOf(State state) const;
   Batch BatchOf(State state) const;
+  BatchFiles& FilesOf(State state) { return batches_[static_cast<std::size_t>(BatchOf(state))]; }
   bool CompareFolder(const std::string& localFolder, const std::string& remoteFolder);
   void ClearLeftOvers() const;
+  bool CheckRoom();
+  bool SwitchServer();
+  void ReportError(RunError error);
+  void SelectFile();
+  bool ReuseStagedFile();
   void StartFileDownload();
   void OnTransferEnded(const net::TransferResult& result);
   bool VerifyDownload(const net::TransferResult& result, std::string& reason);
   bool MatchesSignedIndex(const net::TransferResult& result, std::string& reason);
   void OnDownloadFailed();
   void OnFileDownloaded();
-  void CompleteRun();
-  bool RecordCompletion();
+  void OnFileStaged();
+  void Install();
+  bool AddNewStations();
   void Fail(const RunError& error);
   void EndAfterFailure();
   void SetPhase(RunPhase phase);
   void ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes = 0) const;
   void OnBytesReceived(std::uint64_t bytes);
-  bool MakeFilesDurable();
   State Next(State state) const { return static_cast<State>(static_cast<int>(state) + 1); }
 
   RunInputs inputs_;
@@ -108,10 +130,8 @@ class UpdateRun {
   std::int64_t currentFileKo_ = 0;
   std::uint64_t currentSize_ = 0;  // the size currentFile_ must have (the signed index's when signed)
   int fileIndex_ = 0;
-  // The batch's files to fetch, with what checks each: size, checksum, and with a signed index its SHA-256.
-  DownloadSelection downloads_;
-  // The local folder's names, from its scan, kept current as files are installed.
-  FolderNames localNames_;
+  std::array<BatchFiles, 3> batches_;
+  StagingArea staging_;
   std::string localFolder_;
   std::string remoteFolder_;
   std::string currentFile_;
@@ -123,12 +143,15 @@ class UpdateRun {
   // An attempt at currentFile_ received a body other than the signed one: said when its attempts run out.
   bool unlikeSigned_ = false;
   int retryCount_ = 0;
-  // Bytes of the current file that the last failed attempt left in the temporary download, for the next
-  // attempt to continue from.
+  // Bytes of the current file that its partial download holds, for the next attempt to continue from.
   std::uint64_t resumeFrom_ = 0;
   bool transferActive_ = false;
-  // A downloaded file was put in place: the run's files need their durability barrier.
-  bool installedAny_ = false;
+  // The last comparison failed for want of a listing (not for what it listed).
+  bool listingFailed_ = false;
+  // The install step has begun: from here on a failure is not one that left the installation unchanged.
+  bool installing_ = false;
+  // The next of inputs_.otherServers to try.
+  std::size_t nextServer_ = 0;
   // Last: its thread is told to end before anything else of the run goes.
   net::DownloadWorker worker_;
 };

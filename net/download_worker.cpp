@@ -1,5 +1,6 @@
 #include "net/download_worker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,12 +25,26 @@ std::chrono::milliseconds TransferDeadline(std::optional<std::uint64_t> expected
 struct DownloadWorker::Queue {
   struct Job {
     FileTransfer transfer;
+    std::chrono::milliseconds pause;
     Report report;
   };
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Job> jobs;
   bool closing = false;
+
+  // Waits out the job's pause, looking at its cancel flag and at the owner's leaving as it goes. False when
+  // the transfer was cancelled meanwhile: it is not even begun.
+  bool Pause(const Job& job) {
+    constexpr std::chrono::milliseconds kLook{50};
+    const auto until = std::chrono::steady_clock::now() + job.pause;
+    std::unique_lock lock(mutex);
+    while (std::chrono::steady_clock::now() < until && !closing &&
+           !(job.transfer.cancel && job.transfer.cancel->load())) {
+      changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kLook));
+    }
+    return !(job.transfer.cancel && job.transfer.cancel->load());
+  }
 
   void Run() {
     for (;;) {
@@ -41,7 +56,13 @@ struct DownloadWorker::Queue {
         job.emplace(std::move(jobs.front()));
         jobs.pop_front();
       }
-      job->report(TransferFile(job->transfer));
+      if (Pause(*job)) {
+        job->report(TransferFile(job->transfer));
+      } else {
+        TransferResult cancelled;
+        cancelled.reason = "cancelled";
+        job->report(cancelled);
+      }
     }
   }
 };
@@ -53,7 +74,7 @@ DownloadWorker::~DownloadWorker() {
   queue_->changed.notify_all();
 }
 
-void DownloadWorker::Start(FileTransfer transfer, Report report) {
+void DownloadWorker::Start(FileTransfer transfer, std::chrono::milliseconds pause, Report report) {
   if (transfer.deadline.count() == 0) transfer.deadline = TransferDeadline(transfer.listedSize);
   if (!queue_) {
     auto queue = std::make_shared<Queue>();
@@ -70,7 +91,7 @@ void DownloadWorker::Start(FileTransfer transfer, Report report) {
     queue_ = std::move(queue);
   }
   const std::lock_guard lock(queue_->mutex);
-  queue_->jobs.push_back({std::move(transfer), std::move(report)});
+  queue_->jobs.push_back({std::move(transfer), pause, std::move(report)});
   queue_->changed.notify_all();
 }
 

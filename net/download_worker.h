@@ -36,7 +36,9 @@ class DownloadWorker {
   // it takes the next one. Transfers run in the order given. Should no thread be available, `report` gets the
   // failure at once, on the caller's thread. A transfer without a deadline of its own gets the
   // TransferDeadline of its listed size.
-  void Start(FileTransfer transfer, Report report);
+  void Start(FileTransfer transfer, Report report) { Start(std::move(transfer), {}, std::move(report)); }
+  // The same after a pause on the worker's thread, which a set cancel flag of the transfer cuts short.
+  void Start(FileTransfer transfer, std::chrono::milliseconds pause, Report report);
 
  private:
   struct Queue;

@@ -108,7 +108,15 @@ compare <(echo "$linux_status") <(echo "$windows_status") "code de sortie"
 compare <(normalise <"$work/linux.out") <(normalise <"$work/windows.out" | tr -d '\r') "messages"
 compare <(normalise <"$work/linux.err") <(normalise <"$work/windows.err" | tr -d '\r') "erreurs"
 compare "$work/linux.requests" "$work/windows.requests" "requêtes"
-if ! diff -r "$work/linux" "$work/windows"; then
+# The Linux program names files in Windows-1252 bytes; under Wine the same names reach the wide calls and
+# land as UTF-8. A copy of the Linux folder with its names converted compares, contents byte for byte.
+cp -a "$work/linux" "$work/linux-noms"
+find "$work/linux-noms" -depth -mindepth 1 -print0 | while IFS= read -r -d '' path; do
+  name=${path##*/}
+  converted=$(printf '%s' "$name" | iconv -f WINDOWS-1252 -t UTF-8)
+  [ "$name" = "$converted" ] || mv -- "$path" "${path%/*}/$converted"
+done
+if ! diff -r "$work/linux-noms" "$work/windows"; then
   echo "Différence : fichiers installés" >&2
   failed=1
 fi

@@ -77,7 +77,14 @@ const char* QuestionText(Question question) {
          "liste complete.)";
 }
 
-std::string ErrorText(const RunError& error) {
+namespace {
+
+// Megabytes of 1,000,000 bytes, rounded up: the room asked for is never understated.
+std::string Megabytes(std::uint64_t bytes) {
+  return std::to_string((bytes + 999999) / 1000000) + " Mo";
+}
+
+std::string ErrorCause(const RunError& error) {
   switch (error.kind) {
     case RunErrorKind::ListingFailed:
       return "Impossible de lister le r\xE9pertoire HTTP";
@@ -97,12 +104,26 @@ std::string ErrorText(const RunError& error) {
              " re\xE7u ne correspond pas \xE0 la mise \xE0 jour sign\xE9"
              "e : il n'a pas \xE9t\xE9 install\xE9.\nLe serveur l'a peut-\xEAtre modifi\xE9. Recommencez "
              "ult\xE9rieurement.";
+    case RunErrorKind::NotEnoughRoom:
+      return "Espace disque insuffisant : la mise \xE0 jour a besoin de " + Megabytes(error.neededBytes) +
+             " libres sur le disque du dossier du logiciel (" + Megabytes(error.availableBytes) +
+             " disponibles).";
   }
   return kRunFailed;
 }
 
+}  // namespace
+
+std::string ErrorText(const RunError& error) {
+  std::string text = ErrorCause(error);
+  if (error.installationUnchanged) text += std::string("\n\n") + kInstallationUnchanged;
+  return text;
+}
+
 const char* StepText(RunStep step) {
   switch (step) {
+    case RunStep::ClosingMainProgram:
+      return kClosingMainProgram;
     case RunStep::BuildingRadioPage:
       break;
   }

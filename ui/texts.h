@@ -81,6 +81,17 @@ inline constexpr const char* kAnotherCopyRunning = "Une autre copie d'OVL Update
 // Which answers the selection takes, for a list of `itemCount` items.
 std::string SelectionHint(std::size_t itemCount);
 
+// Under a failure before the install step.
+inline constexpr const char* kInstallationUnchanged =
+    "L'installation n'a pas \xE9t\xE9 modifi\xE9"
+    "e. Les fichiers d\xE9j\xE0 t\xE9l\xE9"
+    "charg\xE9s sont conserv\xE9s pour la prochaine tentative.";
+// Said just before the main program is closed for the install step.
+inline constexpr const char* kClosingMainProgram =
+    "Tout est t\xE9l\xE9"
+    "charg\xE9 : Ondaleo va \xEAtre ferm\xE9 quelques secondes pour installer la mise \xE0 jour, puis "
+    "relanc\xE9.";
+
 const char* NoticeCaption(Notice notice);
 const char* NoticeText(Notice notice);
 const char* QuestionCaption(Question question);

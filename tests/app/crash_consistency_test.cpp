@@ -1,6 +1,7 @@
 // The real program killed with SIGKILL at many moments of an update: whatever the moment, every file holds
-// its old or its new content, the versions record never says more than the files hold, the radio page names
-// no temporary file, and the next run completes the update.
+// its old or its new content, and after one more start the installed files are all old or all new together;
+// the versions record never says more than the files hold, the radio page names no temporary file, and the
+// next run completes the update.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/exit_status.h"
+#include "base/paths.h"
 #include "platform/file_replace.h"
 #include "records/profile_file.h"
 #include "tests/support/binary_bytes.h"
@@ -114,11 +117,12 @@ class CrashConsistency : public ::testing::Test {
     return {"--console", "--yes", "--dir", software.Path()};
   }
 
-  // Every file old or new; a recorded version only over files that are all new; a page without temporary
-  // names. `when` names the moment in the failure messages.
-  static void ExpectConsistent(const test::TempDir& software, const std::string& when) {
+  // Every file old or new (with `asASet`, all of them old or all new); a recorded version only over files
+  // that are all new; a page without temporary names. `when` names the moment in the failure messages.
+  static void ExpectConsistent(const test::TempDir& software, const std::string& when, bool asASet = false) {
     bool allSoftwareNew = true;
     bool allRadioNew = true;
+    int newFiles = 0;
     for (const UpdatedFile& file : Files()) {
       const bool present = software.Exists(file.installed);
       const std::string content = present ? software.Read(file.installed) : std::string();
@@ -127,6 +131,11 @@ class CrashConsistency : public ::testing::Test {
       EXPECT_TRUE(isNew || isOld) << when << ": " << file.installed << " is neither old nor new ("
                                   << content.size() << " bytes)";
       (file.softwareItem ? allSoftwareNew : allRadioNew) &= isNew;
+      newFiles += isNew ? 1 : 0;
+    }
+    if (asASet) {
+      EXPECT_TRUE(newFiles == 0 || newFiles == static_cast<int>(Files().size()))
+          << when << ": " << newFiles << " of " << Files().size() << " files are new";
     }
     const std::string versions = software.Path() + "versions.txt";
     if (GetProfileString(versions, "Version Soft", "Version") == "2.2") {
@@ -187,10 +196,18 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
     ExpectComplete(reference, "uninterrupted run");
   }
 
-  constexpr int kKills = 30;
+  // Moments drawn at random over the run, half of them over its last quarter, where the install step and its
+  // records are (the run's own length varies: the end is left out, where most kills would come too late);
+  // the seed is fixed so that a failure can be replayed.
+  constexpr int kKills = 50;
+  std::mt19937 random(20250315);
+  std::uniform_real_distribution<double> anywhere(0.02, 0.95);
+  std::uniform_real_distribution<double> nearTheEnd(0.7, 0.95);
   int killedMidRun = 0;
   for (int i = 0; i < kKills; ++i) {
-    const auto delay = length * 9 * (i + 1) / (10 * (kKills + 1));
+    const double share = i % 2 == 0 ? anywhere(random) : nearTheEnd(random);
+    const auto delay =
+        std::chrono::microseconds(static_cast<std::int64_t>(share * static_cast<double>(length.count())));
     const std::string when = "killed after " + std::to_string(delay.count()) + " us";
     test::TempDir software;
     WriteOldState(software, slow_);
@@ -202,10 +219,17 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
     }
     ExpectConsistent(software, when);
 
+    // One more start, which finds no server: what it finishes of a killed install step it does before.
+    software.Write("URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:1\r\n");
+    const test::ProgramResult restart = test::RunProgram(program_, Args(software));
+    EXPECT_EQ(restart.status, kExitUnreachable) << when << ", then started again:\n" << restart.err;
+    ExpectConsistent(software, when + ", then started again", true);
+
     PointAt(software, fast_);
     const test::ProgramResult rerun = test::RunProgram(program_, Args(software));
     EXPECT_EQ(rerun.status, kExitOk) << when << ", then run again:\n" << rerun.out << rerun.err;
     ExpectComplete(software, when + ", then run again");
+    EXPECT_FALSE(software.Exists(kStagingName)) << when << ": staged files left after an install";
     if (HasFailure()) break;  // one moment's story is enough to read
   }
   RecordProperty("run_length_us", static_cast<int>(length.count()));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "base/paths.h"
 #include "records/profile_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -86,8 +87,8 @@ TEST_F(ProgramOutcomeTest, VersionsThatCannotBeRecordedEndTheRunAsFailed) {
   EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n") << "the files themselves are in place";
 }
 
-// Ctrl-C or SIGTERM while a file is under way is the terminal's cancel: status 5, the partial download gone,
-// nothing recorded.
+// Ctrl-C or SIGTERM while a file is under way is the terminal's cancel: status 5, the installation as it
+// was, nothing recorded; the partial download stays for the next run.
 TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
   server.SetBehaviour("/soft/Ondaleo.exe", {.stall = true});
   for (const int signal : {SIGINT, SIGTERM}) {
@@ -109,11 +110,13 @@ TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
 
     // Interrupted once the file is under way and part of it has arrived.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while ((server.CountRequests("/soft/Ondaleo.exe") == 0 || !software.Exists("temp.tmp")) &&
+    const std::string partial = std::string(kStagingFolder) + "partiel/soft/Ondaleo.exe";
+    const bool installed = software.Exists("Ondaleo.exe");
+    while ((server.CountRequests("/soft/Ondaleo.exe") == 0 || !software.Exists(partial)) &&
            Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(software.Exists("temp.tmp"));
+    EXPECT_TRUE(software.Exists(partial));
     kill(pid, signal);
     int status = 0;
     pid_t ended = 0;
@@ -127,7 +130,8 @@ TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), kExitCancelled);
-    EXPECT_FALSE(software.Exists("temp.tmp"));
+    EXPECT_TRUE(software.Exists(partial));
+    EXPECT_EQ(software.Exists("Ondaleo.exe"), installed) << "nothing is installed";
     EXPECT_EQ(software.Read("versions.txt"), kLocalVersions);
     EXPECT_EQ(tree.Read("out.txt").find("Termin\xC3\xA9."), std::string::npos);
     EXPECT_NE(tree.Read("out.txt").find("\nAnnul\xC3\xA9.\n"), std::string::npos) << tree.Read("out.txt");

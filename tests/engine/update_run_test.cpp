@@ -10,19 +10,24 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "base/sha256.h"
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "platform/durability.h"
+#include "platform/install_room.h"
 #include "records/dates.h"
 #include "records/profile_file.h"
 #include "records/signed_index.h"
 #include "tests/support/sample_inputs.h"
+#include "tests/support/sample_manifest.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/xvfb.h"
@@ -49,11 +54,13 @@ class RecordingObserver : public RunObserver {
   void OnError(const RunError& error) override { errors.push_back(error); }
   bool Ask(Question question) override {
     questions.push_back(question);
+    if (onAsk) onAsk();
     return answer;
   }
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
 
   bool answer = true;
+  std::function<void()> onAsk;
   std::vector<RunPhase> phases;
   std::vector<Progress> progresses;
   std::vector<RunStep> steps;
@@ -205,6 +212,28 @@ TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
   }
 }
 
+// The question comes once everything is downloaded and before the install step: the installation is
+// untouched while it waits for its answer, and the answer still shapes the page.
+TEST_F(UpdateRunTest, ThePersonalListQuestionComesBeforeTheInstallStep) {
+  software.Write("html/haut.htm",
+                 "<option value=\"fip.htm\">Fip</option>\r\n"
+                 "<!--<option value=\"RTL.htm\">RTL</option>-->\r\n");
+  const std::string oldPage = software.Read("html/haut.htm");
+  bool checked = false;
+  view.onAsk = [&] {
+    checked = true;
+    EXPECT_EQ(RequestedFiles().size(), 8u) << "every file is fetched before the question";
+    EXPECT_FALSE(software.Exists("html/europe1.htm"));
+    EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100));
+    EXPECT_EQ(software.Read("html/haut.htm"), oldPage);
+    EXPECT_TRUE(view.steps.empty()) << "the install step has not begun";
+  };
+  view.answer = false;
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished);
+  EXPECT_TRUE(checked);
+  EXPECT_NE(software.Read("html/haut.htm").find("<!--<option value=\"europe1.htm\">"), std::string::npos);
+}
+
 // The question about new stations comes only when its answer changes something: with the radio list chosen
 // and a station that the old page does not know.
 TEST_F(UpdateRunTest, ThePersonalListQuestionComesOnlyWhenItsAnswerMatters) {
@@ -271,6 +300,103 @@ TEST_F(UpdateRunTest, AFileCutShortIsContinuedByTheNextAttempt) {
   }
   EXPECT_EQ(ranges, (std::vector<std::string>{"none", "bytes=2048-"}));
   EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+}
+
+// The ranges asked for a file, in order ("none" for a whole file).
+std::vector<std::string> RangesOf(const test::TestHttpServer& server, const std::string& path) {
+  std::vector<std::string> ranges;
+  for (const test::RecordedRequest& request : server.Requests()) {
+    if (request.path != path) continue;
+    const auto range = request.headers.find("range");
+    ranges.push_back(range == request.headers.end() ? "none" : range->second);
+  }
+  return ranges;
+}
+
+// A run started again from the same dialog after a failure continues the partial download it finds, and
+// only that: an offset the previous run's last attempt held is no longer worth anything once its bytes are
+// gone.
+TEST_F(UpdateRunTest, ARunStartedAgainAsksOnlyForTheBytesItStillHolds) {
+  const struct {
+    const char* what;
+    bool partialRemoved;
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {"partial kept", false, {"bytes=2048-"}},
+      {"partial gone", true, {"none"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(software.Path() + kStagingFolder);
+    server.SetBehaviour("/soft/Ondaleo.exe", {.cutShort = true});
+    UpdateRun run(inputs, view);
+    run.Start({.software = true});
+    run.Channel().Pump([&] { return !run.Waiting(); });
+    ASSERT_EQ(run.Phase(), RunPhase::Failed);
+
+    if (c.partialRemoved) {
+      std::filesystem::remove_all(software.Path() + kStagingFolder);
+    }
+    server.SetBehaviour("/soft/Ondaleo.exe", {});
+    server.ClearRequests();
+    run.Start({.software = true});
+    run.Channel().Pump([&] { return !run.Waiting(); });
+    EXPECT_EQ(run.Phase(), RunPhase::Finished);
+    EXPECT_EQ(RangesOf(server, "/soft/Ondaleo.exe"), c.ranges);
+    EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
+    // What the failed run had staged whole is taken again only when the staging folder went.
+    EXPECT_EQ(server.CountRequests("/soft/OVLUpdate.exe"), c.partialRemoved ? 1 : 0);
+    software.Write("Ondaleo.exe", Binary('x', 100));
+    software.Write("versions.txt",
+                   "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\nComment=old\r\n"
+                   "[Version Liste Radio]\r\nVersion=44\r\nDate=01/01/10\r\nComment=old\r\n");
+  }
+}
+
+// Every file of a folder's regular files, by path below it.
+std::map<std::string, std::string> FilesBelow(const std::string& folder, const std::string& skipped) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string relative = entry.path().string().substr(folder.size());
+    if (!entry.is_regular_file() || relative.rfind(skipped, 0) == 0) continue;
+    files[relative] = ReadWholeFile(entry.path().string());
+  }
+  return files;
+}
+
+// A staged file of another publication is never installed: a run for a new one fetches every file again.
+TEST_F(UpdateRunTest, StagedFilesOfAnotherPublicationAreDiscarded) {
+  tree.Write("soft/zz.dat", Binary('z', 100));  // listed last
+  server.SetBehaviour("/soft/zz.dat", {.status = 500});
+  ASSERT_EQ(Run({.software = true}), RunPhase::Failed);
+  ASSERT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 1);
+
+  tree.Write("soft/lisezmoi.txt", "ligne 3\n");
+  inputs.offer.software.date = "15/03/25";
+  server.SetBehaviour("/soft/zz.dat", {});
+  server.ClearRequests();
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
+  EXPECT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 1);
+  EXPECT_EQ(server.CountRequests("/soft/OVLUpdate.exe"), 1);
+  EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 3\r\n");
+  EXPECT_FALSE(software.Exists(kStagingFolder)) << "an install leaves no staged file";
+}
+
+// A staged file is checked again before it is installed: one changed on disk since is fetched again.
+TEST_F(UpdateRunTest, AStagedFileChangedOnDiskIsFetchedAgain) {
+  tree.Write("soft/zz.dat", Binary('z', 100));  // listed last
+  server.SetBehaviour("/soft/zz.dat", {.status = 500});
+  ASSERT_EQ(Run({.software = true}), RunPhase::Failed);
+  // Text staged with its CR LF line ends, then spoilt: the same length, other bytes.
+  const std::string staged = std::string(kStagingFolder) + "soft/lisezmoi.txt";
+  ASSERT_EQ(software.Read(staged), "ligne 1\r\nligne 2\r\n");
+  software.Write(staged, "ligne 1\r\nligne 3\r\n");
+  server.SetBehaviour("/soft/zz.dat", {});
+  server.ClearRequests();
+  ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
+  EXPECT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 1);
+  EXPECT_EQ(server.CountRequests("/soft/OVLUpdate.exe"), 0) << "a good staged file is kept";
+  EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n");
 }
 
 TEST_F(UpdateRunTest, CutStalledOrWrongBodiesAreNeverInstalled) {
@@ -481,21 +607,66 @@ TEST_F(UpdateRunTest, LinksAreWrittenThroughAndReadOnlyFilesKept) {
 }
 
 // Sizes past what an int holds keep the progress in range.
-TEST_F(UpdateRunTest, HugeListedSizesKeepTheProgressInRange) {
+// The bytes to fetch are compared with the free space before anything is fetched; the sums hold sizes far
+// beyond 32 bits.
+TEST_F(UpdateRunTest, TooLittleRoomFailsTheRunBeforeAnyFetch) {
   server.SetBehaviour("/soft/listfiles.php",
                       {.body = "<li>a.bin | 2147483647000 || 1</li><li>b.bin | 2147483647000 || 1</li>"});
-  server.SetBehaviour("/soft/a.bin", {.status = 404});
+  const std::optional<std::uint64_t> free = platform::FreeBytes(software.Path());
+  ASSERT_TRUE(free);
+  if (*free >= 4294967294000u) GTEST_SKIP() << "this disk has room for 4 TB";
   EXPECT_EQ(Run({.software = true}), RunPhase::Failed);
-  ASSERT_FALSE(view.progresses.empty());
-  for (const Progress& progress : view.progresses) {
-    EXPECT_EQ(progress.totalKo, INT_MAX);
-    EXPECT_EQ(progress.doneKo, 0);
-  }
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].kind, RunErrorKind::NotEnoughRoom);
+  EXPECT_EQ(view.errors[0].neededBytes, 4294967294000u);
+  EXPECT_EQ(view.errors[0].availableBytes / 1000000, *free / 1000000);
+  EXPECT_TRUE(view.errors[0].installationUnchanged);
+  EXPECT_TRUE(RequestedFiles().empty());
+  EXPECT_TRUE(view.progresses.empty());
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
 }
 
-// Installed files are renamed into place unflushed; one barrier makes them durable, and only then are the
-// settings and the versions record written (each flushed on its own). A power cut before the barrier leaves
-// the old versions, so the next run compares and fetches again.
+// The server stops answering in the middle of the run: the next server of the list that offers the same
+// publication takes over and what was staged stays; one that offers another publication is passed over.
+TEST_F(UpdateRunTest, AServerThatStopsAnsweringIsReplacedByOneOfTheSamePublication) {
+  tree.Write("versions.txt", test::Manifest("14/03/25", "16/03/25"));
+  test::TempDir otherTree;
+  for (const char* file : {"soft/OVLUpdate.exe", "soft/Ondaleo.exe", "soft/lisezmoi.txt"}) {
+    otherTree.Write(file, tree.Read(file));
+  }
+  otherTree.Write("versions.txt", test::Manifest("21/03/25", "16/03/25"));
+  test::TestHttpServer same{tree.Path()};
+  test::TestHttpServer other{otherTree.Path()};
+  const std::optional<Offer> offer = CheckServer(software.Path(), server.BaseUrl(), inputs.access);
+  ASSERT_TRUE(offer && offer->AnythingNew());
+  inputs.offer = *offer;
+  inputs.otherServers = {other.BaseUrl(), same.BaseUrl()};
+  server.SetBehaviour("/soft/lisezmoi.txt", {.status = 503});
+
+  std::string logged;
+  log::SetSink([&logged](const std::string& line) { logged += line + "\n"; });
+  log::SetEnabled(true);
+  const RunPhase phase = Run({true, true});
+  log::SetEnabled(false);
+  log::SetSink({});
+  ASSERT_EQ(phase, RunPhase::Finished) << logged;
+  EXPECT_EQ(software.Read("lisezmoi.txt"), "ligne 1\r\nligne 2\r\n");
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2");
+  EXPECT_EQ(server.CountRequests("/soft/lisezmoi.txt"), 6);
+  for (const test::RecordedRequest& request : other.Requests()) {
+    EXPECT_EQ(request.path, "/versions.txt") << "nothing else is taken from another publication";
+  }
+  std::vector<std::string> fromSame;
+  for (const test::RecordedRequest& request : same.Requests()) fromSame.push_back(request.path);
+  EXPECT_EQ(fromSame, (std::vector<std::string>{"/versions.txt", "/soft/lisezmoi.txt"}))
+      << "the files staged from the first server are kept";
+  EXPECT_NE(logged.find("switching to " + same.BaseUrl()), std::string::npos) << logged;
+}
+
+// Installed files are renamed into place unflushed, after the journal that lets a kill be finished is on
+// disk; one barrier makes them durable, and only then are the settings and the versions record written (each
+// flushed on its own). A power cut before the barrier leaves the old versions, so the next run compares and
+// fetches again.
 TEST_F(UpdateRunTest, TheVersionsAreRecordedOnlyAfterTheFilesBarrier) {
   using platform::DiskEvent;
   std::vector<std::pair<DiskEvent, std::string>> events;
@@ -509,16 +680,28 @@ TEST_F(UpdateRunTest, TheVersionsAreRecordedOnlyAfterTheFilesBarrier) {
     const auto at = std::find(events.begin(), events.end(), std::make_pair(event, path));
     return at == events.end() ? -1 : static_cast<int>(at - events.begin());
   };
+  const std::string staging = software.Path() + kStagingFolder;
+  int firstPlaced = -1;
   int lastPlaced = -1;
   int placed = 0;
   for (int i = 0; i < static_cast<int>(events.size()); ++i) {
-    if (events[i].first == DiskEvent::Placed) {
+    if (events[i].first == DiskEvent::Placed && events[i].second.rfind(staging, 0) != 0) {
+      if (firstPlaced < 0) firstPlaced = i;
       lastPlaced = i;
       ++placed;
     }
   }
   EXPECT_EQ(placed, 8) << "each fetched file, none flushed on its own";
-  const int barrier = first(DiskEvent::Barrier, software.Path());
+  const int journal = first(DiskEvent::Flushed, staging + "journal");
+  ASSERT_GE(journal, 0);
+  EXPECT_LT(journal, firstPlaced) << "the journal is on disk before the first file is put in place";
+  // The downloads are flushed once before the step (while the main program runs), and once more in it.
+  int barrier = -1;
+  for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+    if (events[i] == std::make_pair(DiskEvent::Barrier, software.Path())) barrier = i;
+  }
+  ASSERT_GE(first(DiskEvent::Barrier, software.Path()), 0);
+  EXPECT_LT(first(DiskEvent::Barrier, software.Path()), journal) << "the downloads are on disk first";
   const int settings = first(DiskEvent::Flushed, software.Path() + "Ondaleo.ini");
   const int versions = first(DiskEvent::Flushed, software.Path() + "versions.txt");
   ASSERT_FALSE(events.empty());
@@ -584,43 +767,59 @@ TEST_F(UpdateRunTest, ProgressMovesWithTheBytesOfTheFileUnderWay) {
   EXPECT_EQ(last.totalBytes, total);
 }
 
-// "Oui" to "Attention !" destroys the run while a file is under way: the main program it stopped starts
-// again, and the partial download goes.
-TEST_F(UpdateRunTest, AnAbandonedRunStartsTheMainProgramItStoppedAgain) {
+// The lines the main program's stand-in wrote, once `count` of them are there (or after 20 s).
+std::vector<std::string> StartedLines(const test::TempDir& software, std::size_t count) {
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::istringstream text(software.Exists("started.log") ? software.Read("started.log") : "");
+    lines.clear();
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The server stops answering in the middle of a file: the failed run leaves every installed file, the page
+// and the records byte for byte as they were, and never stopped the main program. The next run fetches only
+// the missing bytes, stops the main program for the install alone and starts the new one.
+TEST_F(UpdateRunTest, AFailedRunChangesNothingAndTheNextOneFetchesOnlyWhatIsMissing) {
   if (!test::XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   test::XvfbDisplay display;
   ASSERT_TRUE(display.Ready());
   test::TestWindow window("Ondaleo", "OVLClass");
   ASSERT_TRUE(window.Open());
   const std::string log = software.Path() + "started.log";
-  software.Write("Ondaleo.exe", "#!/bin/sh\necho \"start $*\" >> '" + log + "'\n");
+  software.Write("Ondaleo.exe", "#!/bin/sh\necho \"old $*\" >> '" + log + "'\n");
   ASSERT_EQ(chmod((software.Path() + "Ondaleo.exe").c_str(), 0755), 0);
-  server.SetBehaviour("/soft/OVLUpdate.exe", {.stall = true});
-  {
-    UpdateRun run(inputs, view);
-    run.Start({.software = true});
-    ASSERT_TRUE(run.Waiting());
-    ASSERT_EQ(run.Phase(), RunPhase::Running);
-    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server.CountRequests("/soft/OVLUpdate.exe") == 0 && std::chrono::steady_clock::now() < asked) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(server.CountRequests("/soft/OVLUpdate.exe"), 1);
-  }
-  // The two starts run side by side: their lines may come in either order.
-  std::vector<std::string> starts;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    std::istringstream lines(software.Read("started.log"));
-    starts.clear();
-    for (std::string line; std::getline(lines, line);) starts.push_back(line);
-    if (starts.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::sort(starts.begin(), starts.end());
-  EXPECT_EQ(starts, (std::vector<std::string>{"start ", "start -stop"}));
-  EXPECT_FALSE(software.Exists("temp.tmp"));
-  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.1");
+  tree.Write("soft/Ondaleo.exe", "#!/bin/sh\necho \"new $*\" >> '" + log + "'\n");
+  software.Write("html/haut.htm", "<option value=\"fip.htm\">Fip</option>\r\n");
+  tree.Write("soft/zz.pak", Binary('p', 200000));  // the largest, listed last
+  const auto before = FilesBelow(software.Path(), kStagingFolder);
+
+  server.SetBehaviour("/soft/zz.pak", {.cutShort = true});
+  ASSERT_EQ(Run({true, true}), RunPhase::Failed);
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].fileName, "zz.pak");
+  EXPECT_EQ(FilesBelow(software.Path(), kStagingFolder), before);
+  EXPECT_FALSE(software.Exists("started.log")) << "the main program was stopped";
+
+  server.SetBehaviour("/soft/zz.pak", {});
+  server.ClearRequests();
+  ASSERT_EQ(Run({true, true}), RunPhase::Finished);
+  EXPECT_EQ(RequestedFiles(), std::vector<std::string>{"/soft/zz.pak"});
+  const std::vector<std::string> ranges = RangesOf(server, "/soft/zz.pak");
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].rfind("bytes=", 0), 0u) << ranges[0];
+  EXPECT_NE(ranges[0], "bytes=0-");
+  EXPECT_EQ(software.Read("zz.pak"), Binary('p', 200000));
+  EXPECT_EQ(software.Read("html/fichier_tmp.tmp"), Binary('o', 12000));
+  EXPECT_EQ(software.Read("html/haut.htm"), ReadGolden("haut.htm"));
+  EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2");
+  // The stop and the start run side by side: their lines may come in either order.
+  std::vector<std::string> started = StartedLines(software, 2);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<std::string>{"new ", "old -stop"}));
 }
 
 // The index of the tree as it is now, as its publisher would sign it.
@@ -665,6 +864,8 @@ TEST_F(UpdateRunTest, WithASignedIndexOnlyTheSignedBytesAreInstalled) {
     const std::string signedBytes = tree.Read(c.path);
     const std::string before = software.Exists(c.installed) ? software.Read(c.installed) : "(none)";
     tree.Write(c.path, c.served);
+    // Each case from nothing staged: a file of an earlier case would be taken from the staging folder.
+    std::filesystem::remove_all(software.Path() + kStagingFolder);
     server.ClearRequests();
     view.errors.clear();
     logged.clear();

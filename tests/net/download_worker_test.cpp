@@ -107,5 +107,37 @@ TEST(DownloadWorker, RunsEveryTransferOnTheSameThreadInOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"/soft/a", "/soft/b", "/soft/c"}));
 }
 
+// A transfer given a pause is not asked before the pause is over, and a cancel cuts the pause short: the
+// transfer then reports its cancellation at once instead of asking the server.
+TEST(DownloadWorker, WaitsItsPauseUnlessCancelled) {
+  test::TempDir root;
+  root.Write("soft/a", "a");
+  test::TestHttpServer server(root.Path());
+  test::TempDir work;
+  DownloadWorker worker;
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "waited");
+    server.ClearRequests();
+    auto cancel = std::make_shared<CancelFlag>(false);
+    std::promise<TransferResult> reported;
+    const auto pause = cancelled ? std::chrono::milliseconds(600000) : std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    worker.Start({.url = server.BaseUrl() + "/soft/a",
+                  .agent = "OVLUpdate/2.1 (Linux 6.1)",
+                  .destination = work.Path() + "a.tmp",
+                  .cancel = cancel},
+                 pause, [&reported](const TransferResult& result) { reported.set_value(result); });
+    if (cancelled) *cancel = true;
+    auto report = reported.get_future();
+    ASSERT_EQ(report.wait_for(60s), std::future_status::ready);
+    const TransferResult result = report.get();
+    EXPECT_EQ(result.complete, !cancelled) << result.reason;
+    if (!cancelled) {
+      EXPECT_GE(std::chrono::steady_clock::now() - start, pause);
+    }
+    EXPECT_EQ(server.CountRequests("/soft/a"), cancelled ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace ovl::net

@@ -24,6 +24,7 @@ inline RunInputs SampleInputs(const std::string& softwareDir = "/nonexistent/",
   inputs.access.timing.second = std::chrono::milliseconds(50);
   inputs.access.timing.attemptExtra = std::chrono::milliseconds(300);
   inputs.access.timing.transferStall = std::chrono::milliseconds(500);
+  inputs.access.timing.retryPause = std::chrono::milliseconds(5);
   return inputs;
 }
 

@@ -322,6 +322,35 @@ TEST_F(TerminalFrontEndTest, CancellingSaysSoAndPromptsEndTheirLineWhenInputIsNo
   EXPECT_EQ(out.str().substr(out.str().size() - 7), "[o/n] \n");
 }
 
+// A failure before the install step says that the installation is as it was and that the downloads are
+// kept; one during it does not. Too little room says how much is needed.
+TEST_F(TerminalFrontEndTest, AFailureSaysWhatItLeft) {
+  const std::string unchanged =
+      "L'installation n'a pas été modifiée. Les fichiers déjà téléchargés sont conservés pour la prochaine "
+      "tentative.";
+  const struct {
+    RunError error;
+    std::string said;
+    bool unchangedSaid;
+  } cases[] = {
+      {{RunErrorKind::FileFailed, "sons.pak", true}, "Impossible de télécharger le fichier sons.pak", true},
+      {{RunErrorKind::NotEnoughRoom, {}, true, 1500000001, 20000000},
+       "Espace disque insuffisant : la mise à jour a besoin de 1501 Mo libres sur le disque du dossier du "
+       "logiciel (20 Mo disponibles).",
+       true},
+      {{RunErrorKind::InstallFailed, "fip.htm", false}, "Impossible d'installer le fichier fip.htm", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    err.str("");
+    Make({}).OnError(c.error);
+    std::string said = err.str();
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find(unchanged) != std::string::npos, c.unchangedSaid) << said;
+  }
+}
+
 TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFolder) {
   TerminalFrontEnd& terminal = Make({});
   terminal.ShowNotice(Notice::NothingNew);

@@ -261,12 +261,9 @@ void UpdateDialog::reject() {
     closeRequested_ = true;
     return;
   }
-  if (run_->Phase() == RunPhase::Running) {
-    // Enter must not abandon an update under way by accident: "Non" is the default.
-    const auto box = MakeYesNoBox(this, FromCp1252(texts::kCancelQuestionCaption),
-                                  FromCp1252(texts::kCancelQuestion), MessageIcon::Warning, QMessageBox::No);
-    if (!AskYesNoBox(*box)) return;
-  }
+  // A run under way is still downloading: its install step, the only part that changes the installation,
+  // holds input back until it is over. Cancelling before it leaves the program as it was, so it ends at
+  // once, with no warning that would not be true.
   // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
   // all the same, only without the hand-off to the main program.
   end_ = run_->Phase() == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;

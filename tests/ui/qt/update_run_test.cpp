@@ -116,13 +116,14 @@ TEST_F(UpdateRunInDialog, UnattendedRunEndsWithItsFailure) {
   EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
 }
 
-TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
+// Before the install step nothing of the installation has changed: Annuler, Escape or the close box end the
+// run at once, without a warning that would not be true.
+TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   // The software file never arrives whole: the run waits in its transfer.
   Behaviour stall;
   stall.stall = true;
   site_.Server().SetBehaviour("/soft/notes.txt", stall);
   RunInputs inputs = site_.Inputs();
-  const QString question = FromCp1252(texts::kCancelQuestion);
 
   {
     // Before a run, Escape closes at once.
@@ -153,33 +154,12 @@ TEST_F(UpdateRunInDialog, CancelAsksOnlyWhileATransferRuns) {
   EXPECT_EQ(dialog.SecondItem()->checkState(0), Qt::Unchecked);
   EXPECT_EQ(dialog.CountText()->text(), "1");
 
-  {
-    // Enter gives the default answer, "Non": the run goes on.
-    ModalAnswerer answerer({test::kEnter});
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    ASSERT_EQ(answerer.Shown().size(), 1u);
-    EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
-    EXPECT_EQ(answerer.Shown()[0].text, question);
-    EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
-    EXPECT_EQ(answerer.Shown()[0].defaultButton, "Non");
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dialog.Run().Waiting());
-  }
-  {
-    ModalAnswerer answerer({"Non"});
-    dialog.close();
-    ASSERT_EQ(answerer.Shown().size(), 1u);
-    EXPECT_TRUE(dialog.isVisible());
-  }
-  {
-    ModalAnswerer answerer({"Oui"});
-    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    ASSERT_EQ(answerer.Shown().size(), 1u);
-    EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
-  }
+  ModalAnswerer answerer;
+  QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
   // The dialog and its run go first; the stalled transfer ends when the server stops, and finds the run gone.
 }
 
@@ -200,11 +180,10 @@ TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
 
   // Timers run during the listing, but the dialog acts on no click, key or close meanwhile: the close request
-  // is answered once the step is done, with the question of a running download.
+  // is answered once the step is done, by ending the run.
   bool duringListing = false;
   bool stayed = false;
-  std::size_t messagesDuringListing = 0;
-  ModalAnswerer answerer({"Non"});
+  ModalAnswerer answerer;
   QTimer::singleShot(100, [&] {
     duringListing = dialog.Run().Phase() == RunPhase::Running;
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
@@ -212,21 +191,15 @@ TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
     QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
     dialog.close();
     stayed = dialog.isVisible();
-    messagesDuringListing = answerer.Shown().size();
   });
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.Shown().empty(); }, kRunLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kRunLimitMs));
 
   EXPECT_TRUE(duringListing);
   EXPECT_TRUE(stayed);
-  EXPECT_EQ(messagesDuringListing, 0u);
-  ASSERT_EQ(answerer.Shown().size(), 1u);
-  EXPECT_EQ(answerer.Shown()[0].caption, "Attention !");
-  EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(Caption(dialog), "Patientez...");
+  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
   EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
-  // The run went on after the answer: the radio page arrives (its transfer may still be under way now).
-  EXPECT_TRUE(QTest::qWaitFor([&] { return site_.Local().Exists("app/html/radio_une.htm"); }, kRunLimitMs));
 }
 
 TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
@@ -254,7 +227,10 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 2; }, kRunLimitMs));
 
   EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
-  EXPECT_EQ(answerer.Shown()[0].text, QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP"));
+  // The failure says that nothing was changed and what was downloaded is kept.
+  EXPECT_EQ(answerer.Shown()[0].text,
+            QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP\n\n") +
+                FromCp1252(texts::kInstallationUnchanged));
   EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
   EXPECT_EQ(captionAtMessage, FromCp1252(texts::kDownloadButton));
