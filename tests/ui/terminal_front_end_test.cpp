@@ -281,7 +281,7 @@ TEST_F(TerminalFrontEndTest, QuestionsWrapAtWordsAndUnknownAnswersAreAskedAgain)
 TEST_F(TerminalFrontEndTest, ASelectionNotUnderstoodIsAskedAgainWithWhatIsValid) {
   struct Case {
     std::string line;
-    bool nothingSelected;  // message 135 as well: not one item named
+    bool nothingSelected;  // no valid item named: the "nothing selected" error is shown as well
   };
   const Case cases[] = {{"9", true},   {"0", true},    {"abc", true},
                         {"1-2", true}, {"1,1", false}, {"1 x", false}};
