@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "base/command_line_argument.h"
 #include "base/log.h"
 #include "base/text_utils.h"
 #include "base/wide_names.h"
@@ -11,34 +12,13 @@
 #include "platform/process.h"
 
 namespace ovl::platform {
-namespace {
-
-// `parameter` as one argument of a command line, as the C runtime of the started program splits it.
-std::wstring QuotedArgument(const std::wstring& parameter) {
-  if (!parameter.empty() && parameter.find_first_of(L" \t\n\v\"") == std::wstring::npos) return parameter;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : parameter) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes are literal unless they come before a quote, where each one is doubled.
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
-}  // namespace
 
 // ShellExecute starts what the user could open by hand: a program, with the elevation its manifest asks
 // for, or a document with its application. No shell command line is ever built.
 bool StartProgram(const std::string& file, const std::string& parameter, const std::string& workDir) {
   const std::wstring wideFile = WideName(file);
-  const std::wstring parameters = parameter.empty() ? std::wstring() : QuotedArgument(WideName(parameter));
+  const std::wstring parameters =
+      parameter.empty() ? std::wstring() : CommandLineArgument(WideName(parameter));
   const std::wstring folder = WideName(workDir);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -2,33 +2,16 @@
 
 #include <thread>
 
+#include "base/command_line_argument.h"
 #include "base/wide_names.h"
 #include "tests/support/run_program.h"
 
 namespace ovl::test {
 namespace {
 
-// One argument of a command line as the started program's C runtime splits it back.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
 std::wstring CommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring line = Quoted(WideName(program));
-  for (const std::string& a : args) line += L" " + Quoted(WideName(a));
+  std::wstring line = CommandLineArgument(WideName(program));
+  for (const std::string& a : args) line += L" " + CommandLineArgument(WideName(a));
   return line;
 }
 
