@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and the demo need (clang and its runtime for
-# the fuzz targets, whose libFuzzer is in libclang-rt-14-dev).
+# the fuzz targets, whose libFuzzer is in libclang-rt-14-dev). Given package names, installs those instead
+# (the Windows scripts' toolchain and Wine), in the same way.
 set -euo pipefail
-packages=(
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(
   build-essential cmake pkg-config git clang-format
   libcurl4-openssl-dev libssl-dev libisal-dev libdeflate-dev zlib1g-dev libx11-dev
   qt6-base-dev libgl-dev
