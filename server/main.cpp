@@ -17,6 +17,7 @@
 #include "server/secret_key_file.h"
 #include "server/tree_server.h"
 #include "server/tree_verify.h"
+#include "base/threads.h"
 
 namespace {
 
@@ -127,12 +128,12 @@ int Serve(const std::vector<std::string>& args) {
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  std::thread listener([&server] { server.Run(); });
+  const ovl::JoinedThread listener("the server", [&server] { server.Run(); });
+  if (!listener.Started()) return kExitFailed;
   std::cout << "Serveur prêt : http://" << UrlHost(address) << ":" << *bound << " (racine "
             << std::filesystem::canonical(root).string() << ")" << std::endl;
   while (!stopSignalled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.Stop();
-  listener.join();
   std::cout << "Serveur arrêté." << std::endl;
   return kExitOk;
 }
