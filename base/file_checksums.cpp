@@ -32,7 +32,8 @@ void ForEachIndex(std::size_t count, unsigned threads, const Work& work) {
   };
   // A helper the system refuses leaves its share to the others; the calling thread takes part in any case.
   std::vector<JoinedThread> helpers;
-  for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back("a checksum reader", run);
+  for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t)
+    helpers.emplace_back("a checksum reader", run);
   run();
 }
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "base/version.h"
 #include "records/signed_index.h"
 #include "server/publish.h"
 #include "server/secret_key_file.h"
 #include "server/tree_server.h"
 #include "server/tree_verify.h"
-#include "base/threads.h"
 
 namespace {
 

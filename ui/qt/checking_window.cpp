@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
+#include "base/threads.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
 #include "ui/texts.h"
-#include "base/threads.h"
 
 namespace ovl {
 

@@ -429,8 +429,9 @@ void UpdateDialog::Ask(Question question, Answer answer) {
                    FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes)
           .release();
   box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this,
-          [box, answer = std::move(answer)] { answer(box->clickedButton() == box->button(QMessageBox::Yes)); });
+  connect(box, &QMessageBox::finished, this, [box, answer = std::move(answer)] {
+    answer(box->clickedButton() == box->button(QMessageBox::Yes));
+  });
   question_ = box;
   box->open();
 }

@@ -141,7 +141,8 @@ TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
   // The software file is under way.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FileLine()->toolTip().contains("notes.txt"); }, kRunLimitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return dialog.FileLine()->toolTip().contains("notes.txt"); }, kRunLimitMs));
   EXPECT_EQ(Caption(dialog), "Patientez...");
   EXPECT_TRUE(dialog.ServerLabel()->isVisible());
   EXPECT_FALSE(dialog.DescriptionBox()->isVisible());
@@ -179,8 +180,8 @@ TEST_F(UpdateRunInDialog, CancelDuringAListingEndsAtOnce) {
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
   ModalAnswerer answerer;
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return site_.Server().CountRequests("/liste_radio/listfiles.php") == 1; }, kRunLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Server().CountRequests("/liste_radio/listfiles.php") == 1; },
+                              kRunLimitMs));
 
   EXPECT_EQ(dialog.Phase(), RunPhase::Running);
   QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
