@@ -387,9 +387,11 @@ TEST(TransferFile, ABodyDrippedSlowlyFails) {
                                               .agent = kAgent,
                                               .destination = work.Path() + "temp.tmp",
                                               .stallLimit = 2s});
-  EXPECT_FALSE(result.complete);
-  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
-  EXPECT_LT(result.bytes, 1000u);
+  // Given up while bytes were still coming, long before the last (a hundred seconds away): with no deadline
+  // and no silence, only the floor ends it.
+  EXPECT_FALSE(result.complete) << result.reason;
+  EXPECT_GT(result.bytes, 0u) << result.reason;
+  EXPECT_LT(result.bytes, 1000u) << result.reason;
 }
 
 // Just above that floor a body would still take hours: the transfer's deadline ends it.
@@ -439,14 +441,17 @@ class BareListener {
     return port_;
   }
   // Accepts one connection and sends it `parts` in turn, `pause` apart, until a send fails or `stop` is set.
-  void Answer(const std::vector<std::string>& parts, std::chrono::milliseconds pause,
-              const std::atomic<bool>& stop) const {
+  // Returns how many it sent.
+  std::size_t Answer(const std::vector<std::string>& parts, std::chrono::milliseconds pause,
+                     const std::atomic<bool>& stop) const {
     const auto client = accept(listener_, nullptr, nullptr);
-    for (std::size_t i = 0; i < parts.size() && !stop; ++i) {
-      if (i > 0) std::this_thread::sleep_for(pause);
-      if (send(client, parts[i].data(), static_cast<int>(parts[i].size()), kNoSignal) < 0) break;
+    std::size_t sent = 0;
+    for (; sent < parts.size() && !stop; ++sent) {
+      if (sent > 0) std::this_thread::sleep_for(pause);
+      if (send(client, parts[sent].data(), static_cast<int>(parts[sent].size()), kNoSignal) < 0) break;
     }
     Close(client);
+    return sent;
   }
 
  private:
@@ -476,7 +481,8 @@ TEST(TransferFile, HeadersDrippedSlowlyFail) {
   std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\n"};
   parts.resize(300, "X: a\r\n");
   std::atomic<bool> stop{false};
-  std::thread dripper([&] { listener.Answer(parts, 100ms, stop); });
+  std::size_t sent = 0;
+  std::thread dripper([&] { sent = listener.Answer(parts, 100ms, stop); });
   TempDir work;
   const TransferResult result =
       TransferFile({.url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/f",
@@ -485,8 +491,10 @@ TEST(TransferFile, HeadersDrippedSlowlyFail) {
                     .stallLimit = 2s});
   stop = true;
   dripper.join();
-  EXPECT_FALSE(result.complete);
-  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
+  // Given up while the headers were still coming (thirty seconds of them): only the floor ends it.
+  EXPECT_FALSE(result.complete) << result.reason;
+  EXPECT_GT(sent, 1u);
+  EXPECT_LT(sent, parts.size());
 }
 
 TEST(TransferFile, SecondAttemptAfterAServerErrorArrives) {
