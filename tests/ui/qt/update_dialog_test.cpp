@@ -248,7 +248,7 @@ TEST(UpdateDialogDescription, LongNotesWrapAndScrollIntoView) {
     QScrollBar& bar = *area.verticalScrollBar();
     ClickItemText(*dialog.Tree(), *dialog.FirstItem());
     // The new text is laid out on the next turns of the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0 && bar.isVisible(); }, 2000));
 
     const QWidget& content = *area.widget();
     const QLabel& version = *dialog.VersionLine();

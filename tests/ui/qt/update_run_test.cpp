@@ -251,7 +251,8 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
                                                            "e."));
   EXPECT_EQ(dialog.VersionLine()->text(), "");
   EXPECT_EQ(dialog.Comment()->text(), "");
-  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  // The item ticked last, whose notes were in sight, stays the current one.
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.SecondItem()});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.Phase(), RunPhase::Failed);
 
