@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
     return ovl::kExitUsage;
   }
   if (line->help) {
-    std::cout << ovl::UsageText();
+    // Wrapped to the terminal it is read in; written to a file or a pipe, at the usual 80 columns.
+    std::cout << ovl::UsageText(ovl::platform::StandardOutputIsTerminal()
+                                    ? ovl::platform::TerminalColumns()
+                                    : ovl::platform::kDefaultTerminalColumns);
     return ovl::kExitOk;
   }
   if (line->version) {
