@@ -111,19 +111,22 @@ std::string ShortenedInTheMiddle(const std::string& name, std::size_t width) {
 }
 
 std::string ProgressLine(const ProgressParts& parts, std::size_t width) {
-  const std::string& shortStatus = parts.shortStatus.empty() ? parts.status : parts.shortStatus;
-  // The bar takes a fifth of the line, and less when the short status would not fit beside it.
+  const std::string labelled = parts.label.empty() ? parts.amounts : parts.label + ' ' + parts.amounts;
+  // The bar takes a fifth of the line, and less when the amounts would not fit beside it.
   std::size_t bar = std::clamp(width / 5, kMinBarWidth, kBarWidth);
-  if (width >= shortStatus.size() + 3 + kMinBarWidth) {
-    bar = std::min(bar, width - shortStatus.size() - 3);
+  if (width >= parts.amounts.size() + 3 + kMinBarWidth) {
+    bar = std::min(bar, width - parts.amounts.size() - 3);
   } else {
     bar = width >= kMinBarWidth + 4 ? kMinBarWidth : 0;
   }
   const std::size_t room = bar > 0 ? width - bar - 3 : width;
 
   std::string text = WithFile(parts.status, parts.file, room, kFairNameWidth);
-  if (text.empty()) text = WithFile(shortStatus, parts.file, room, kMinNameWidth);
-  if (text.empty()) text = CutAtEnd(shortStatus, room);
+  for (const std::string* status : {&labelled, &parts.amounts}) {
+    if (text.empty()) text = WithFile(*status, parts.file, room, kMinNameWidth);
+  }
+  if (text.empty() && labelled.size() <= room) text = labelled;
+  if (text.empty()) text = CutAtEnd(parts.amounts, room);
   if (bar == 0) return text;
 
   const auto filled = static_cast<std::size_t>(static_cast<long long>(bar) *

@@ -26,17 +26,19 @@ std::vector<std::string> WrapWords(const std::string& text, std::size_t width, c
 std::string ShortenedInTheMiddle(const std::string& name, std::size_t width);
 
 // What the progress line shows (Windows-1252): the share done for the bar, of kProgressScale; the status in
-// full, the same status at its shortest (the amounts with their total), and the file under way, if any.
+// full; the same in short, as a label (the batch) and the amounts with their total; and the file under way.
 struct ProgressParts {
   int share = 0;
   std::string status;
-  std::string shortStatus;
+  std::string label;
+  std::string amounts;
   std::string file;
 };
 
 // The progress line in at most `width` columns. The bar keeps one width for a given terminal, so that it
-// reads as one bar filling. What gives way first is the middle of the file name, then the long status for
-// the short one, then the file name; the bar and the short status stay down to 20 columns and less.
+// reads as one bar filling. The full status gives way to the short one before the file name is cut short;
+// then the name loses its middle, then the label goes, then the name. The bar and the amounts stay down to
+// 20 columns.
 std::string ProgressLine(const ProgressParts& parts, std::size_t width);
 
 }  // namespace ovl
