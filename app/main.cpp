@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
 #endif
     return std::make_unique<ovl::TerminalFrontEnd>(
         std::cin, std::cout, std::cerr,
-        ovl::TerminalOptions{line->yes, ovl::platform::StandardOutputIsTerminal(),
-                             ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
+        ovl::TerminalOptions{.yes = line->yes,
+                             .interactive = ovl::platform::StandardOutputIsTerminal(),
+                             .inputIsTerminal = ovl::platform::StandardInputIsTerminal(),
+                             .columns = ovl::platform::TerminalColumns,
+                             .errorIsTerminal = ovl::platform::StandardErrorIsTerminal()});
   });
   return ovl::RunStartup(options, frontEnd);
 }

@@ -126,7 +126,7 @@ std::string ProgressLine(const ProgressParts& parts, std::size_t width) {
     if (text.empty()) text = WithFile(*status, parts.file, room, kMinNameWidth);
   }
   if (text.empty() && labelled.size() <= room) text = labelled;
-  if (text.empty()) text = CutAtEnd(parts.amounts, room);
+  if (text.empty()) text = CutAtEnd(parts.amounts.empty() ? parts.status : parts.amounts, room);
   if (bar == 0) return text;
 
   const auto filled = static_cast<std::size_t>(static_cast<long long>(bar) *

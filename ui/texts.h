@@ -120,6 +120,9 @@ std::string FileLine(const std::string& fileName);
 // the terminal says the same on one line.
 inline constexpr const char* kLookingForUpdates = "Recherche des mises \xE0 jour...";
 inline constexpr const char* kStopButton = "Arr\xEAter";
+// When the choice cannot be typed (no terminal on input) and was not given with --yes: how to run unattended.
+inline constexpr const char* kUnattendedHint =
+    "Sans terminal pour choisir, --yes installe toutes les mises \xE0 jour sans surveillance.";
 // When the dialogs module cannot be loaded and the terminal takes over.
 std::string DialogsNotLoaded(const std::string& module);
 
