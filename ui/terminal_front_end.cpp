@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/text_utils.h"
+#include "base/threads.h"
+#include "engine/task_queue.h"
 #include "engine/update_run.h"
 #include "records/settings.h"
 #include "ui/progress_share.h"
@@ -126,7 +127,7 @@ ServerChoice TerminalFrontEnd::RunCheck(const UpdateCheck& check) {
   std::optional<ServerChoice> choice;
   std::string asking;
   bool askingChanged = false;
-  std::thread worker([&] {
+  const auto work = [&] {
     CheckHooks hooks;
     hooks.onAsking = [&](const std::string& serverUrl) {
       const std::lock_guard lock(mutex);
@@ -138,7 +139,9 @@ ServerChoice TerminalFrontEnd::RunCheck(const UpdateCheck& check) {
     const std::lock_guard lock(mutex);
     choice = std::move(result);
     changed.notify_all();
-  });
+  };
+  JoinedThread worker("the update check", work);
+  if (!worker.Started()) work();
   {
     std::unique_lock lock(mutex);
     changed.wait_for(lock, options_.checkShownAfter, [&] { return choice.has_value(); });
@@ -150,7 +153,7 @@ ServerChoice TerminalFrontEnd::RunCheck(const UpdateCheck& check) {
       changed.wait(lock, [&] { return choice.has_value() || askingChanged; });
     }
   }
-  worker.join();
+  worker.Join();
   // The line said what was under way; once it is over it goes, and what follows takes its place.
   if (progressShown_) out_ << "\r\x1b[K" << std::flush;
   progressShown_ = false;
@@ -230,12 +233,16 @@ DialogEnd TerminalFrontEnd::RunUpdateDialog(const RunInputs& inputs) {
     selection = *chosen;
   }
 
-  UpdateRun run(inputs, *this);
+  // The run's calls are taken here, on this thread, one at a time: a question waits for its answer while
+  // the files go on coming, and their progress shows once it is answered.
+  TaskQueue calls;
+  ended_.reset();
+  UpdateRun run(inputs, *this, [&calls](std::function<void()> call) { calls.Post(std::move(call)); });
   run.Start(selection);
-  run.Channel().Pump([&] { return !run.Waiting(); });
+  calls.RunUntil([&] { return ended_.has_value(); });
   EndProgressLine();
   // A completed run ends as "Terminer".
-  return run.Phase() == RunPhase::Finished ? DialogEnd::Finished : DialogEnd::Failed;
+  return ended_ == RunPhase::Finished ? DialogEnd::Finished : DialogEnd::Failed;
 }
 
 void TerminalFrontEnd::OnPhase(RunPhase phase) {
@@ -245,10 +252,12 @@ void TerminalFrontEnd::OnPhase(RunPhase phase) {
       break;
     case RunPhase::Finished:
       ShowStatus(texts::kFinished);
+      ended_ = phase;
       break;
     case RunPhase::Failed:
       file_.clear();
       PrintMessage(err_, texts::kErrorCaption, texts::kRunFailed);
+      ended_ = phase;
       break;
     case RunPhase::Choosing:
       break;
@@ -310,11 +319,16 @@ void TerminalFrontEnd::EndProgressLine() {
   progressShown_ = false;
 }
 
-void TerminalFrontEnd::OnError(const RunError& error) {
+void TerminalFrontEnd::OnError(const RunError& error, Seen seen) {
   PrintMessage(err_, texts::kErrorCaption, texts::ErrorText(error));
+  seen();
 }
 
-bool TerminalFrontEnd::Ask(Question question) {
+void TerminalFrontEnd::Ask(Question question, Answer answer) {
+  answer(AskYesNo(question));
+}
+
+bool TerminalFrontEnd::AskYesNo(Question question) {
   EndProgressLine();
   const std::string questionText = std::string(texts::QuestionCaption(question)) + " : " +
                                    texts::QuestionText(question) + " " + texts::kYesNoChoices;

@@ -36,7 +36,6 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   // On standard output, once the check has taken kCheckShownAfter: on a terminal one line redrawn for each
   // server and erased at the end; otherwise a line for each server asked from then on.
   ServerChoice RunCheck(const UpdateCheck& check) override;
-  void ShowNotice(Notice notice) override;
   void ShowNoServerAccepted(NoServerCause cause) override;
   void ShowAnotherCopyRunning(bool windowRaised) override;
   void ShowSigningFault(SigningFault fault) override;
@@ -46,8 +45,9 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   void OnPhase(RunPhase phase) override;
   void OnProgress(const Progress& progress) override;
   void OnStep(RunStep step) override;
-  void OnError(const RunError& error) override;
-  bool Ask(Question question) override;
+  void OnError(const RunError& error, Seen seen) override;
+  void Ask(Question question, Answer answer) override;
+  void ShowNotice(Notice notice) override;
 
  private:
   // The items named on one line of input, or nothing at an empty line or the end of input.
@@ -57,6 +57,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   // Prints a Windows-1252 text wrapped to the width, the first line after `first`, the others after `rest`.
   void PrintWrapped(std::ostream& to, const std::string& text, const std::string& first = {},
                     const std::string& rest = {});
+  // Asks on the terminal: true for yes; the end of input answers no.
+  bool AskYesNo(Question question);
   // Prints a question and reads its answer line; false at the end of input.
   bool Prompt(const std::string& text, std::string& answer);
   void PrintMessage(std::ostream& to, const std::string& caption, const std::string& text);
@@ -83,6 +85,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   bool progressShown_ = false;  // a redrawn line is on the screen, its line break still to come
   // The file the last progress line named, away from a terminal: one line per file, however many events.
   std::optional<std::tuple<Batch, int, std::string>> fileShown_;
+  // How the run under way ended, once it has.
+  std::optional<RunPhase> ended_;
 };
 
 }  // namespace ovl

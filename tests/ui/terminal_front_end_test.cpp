@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +45,14 @@ std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
   return words;
+}
+
+// The terminal's answer to the question about new stations.
+bool AnswerOf(TerminalFrontEnd& terminal) {
+  std::optional<bool> answer;
+  terminal.Ask(Question::AddNewStationsToPersonalList, [&answer](bool yes) { answer = yes; });
+  EXPECT_TRUE(answer.has_value()) << "the terminal answers as it reads";
+  return answer.value_or(false);
 }
 
 // The front end on strings: what the user types, what it prints on each stream.
@@ -261,8 +270,7 @@ TEST_F(TerminalFrontEndTest, QuestionsWrapAtWordsAndUnknownAnswersAreAskedAgain)
     SCOPED_TRACE(c.input);
     out.str("");
     // Read from a file, so that the output holds every line break.
-    EXPECT_EQ(Make(c.input, true, /*inputIsTerminal=*/false).Ask(Question::AddNewStationsToPersonalList),
-              c.yes);
+    EXPECT_EQ(AnswerOf(Make(c.input, true, /*inputIsTerminal=*/false)), c.yes);
     const std::string printed = out.str();
     std::size_t again = 0;
     for (std::size_t at = 0;
@@ -320,7 +328,7 @@ TEST_F(TerminalFrontEndTest, CancellingSaysSoAndPromptsEndTheirLineWhenInputIsNo
   EXPECT_EQ(Make("\n", true, /*inputIsTerminal=*/false).RunUpdateDialog(TwoItems()), DialogEnd::Cancelled);
   EXPECT_NE(out.str().find("(Entrée pour annuler) : \nAnnulé.\n"), std::string::npos) << out.str();
   out.str("");
-  Make("n\n", true, false).Ask(Question::AddNewStationsToPersonalList);
+  AnswerOf(Make("n\n", true, false));
   EXPECT_EQ(out.str().substr(out.str().size() - 7), "[o/n] \n");
 }
 
@@ -345,7 +353,7 @@ TEST_F(TerminalFrontEndTest, AFailureSaysWhatItLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
     err.str("");
-    Make({}).OnError(c.error);
+    Make({}).OnError(c.error, [] {});
     std::string said = err.str();
     std::replace(said.begin(), said.end(), '\n', ' ');
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
@@ -407,7 +415,7 @@ TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFo
 
   out.str("");
   terminal.ShowNotice(Notice::Unreachable);
-  terminal.OnError({RunErrorKind::InstallFailed, "fip.htm"});
+  terminal.OnError({RunErrorKind::InstallFailed, "fip.htm"}, [] {});
   terminal.OnPhase(RunPhase::Failed);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str().rfind("Problème : Impossible de se connecter", 0), 0u) << err.str();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,7 +16,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
 
 #include "ui/progress_share.h"
 #include "ui/qt/about_box.h"
@@ -41,7 +39,7 @@ bool IsChecked(const QTreeWidgetItem* item) {
 }  // namespace
 
 UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent)
-    : QDialog(parent), setup_(setup), run_(std::make_unique<UpdateRun>(inputs, *this)) {
+    : QDialog(parent), setup_(setup), inputs_(inputs) {
   PrepareDialogWindow(*this, FromCp1252(texts::kUpdateCaption), setup, true);
   BuildControls();
   InsertItems();
@@ -49,30 +47,21 @@ UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QW
   CentreOnPrimaryScreen(*this);
   download_->setFocus();
 
-  // Transfer outcomes are handed over on a worker thread; they are run here, on the dialog's thread. The
-  // wake-up is called on that worker thread, and the last reference to the channel that holds it may be
-  // dropped there too, while this dialog is being deleted: so it holds nothing of Qt's (a QPointer's
-  // reference count belongs to the GUI thread), only a shared flag. It posts to the application object,
-  // which outlives every dialog; the posted call runs on the GUI thread, where the flag and the dialog's
-  // destruction are ordered, and touches the dialog only while the flag says it lives.
-  const std::shared_ptr<std::atomic<bool>> alive = alive_;
-  UpdateDialog* const self = this;
-  run_->Channel().SetWakeUp([alive, self] {
-    if (!alive->load()) return;
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(
-          app,
-          [alive, self] {
-            if (alive->load()) self->DrainRun();
-          },
-          Qt::QueuedConnection);
-    }
+  // The run's calls come from its thread as queued calls of this dialog: they run here, in order, and Qt
+  // drops those still queued should the dialog go first. The run's thread has ended before the dialog goes
+  // (run_ is its last member), so no call is queued for a dialog being destroyed. A call that comes after the
+  // dialog has ended (run_ gone) is for nobody.
+  run_ = std::make_unique<UpdateRun>(inputs, *this, [this](std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+          if (run_) call();
+        },
+        Qt::QueuedConnection);
   });
 }
 
-UpdateDialog::~UpdateDialog() {
-  alive_->store(false);
-}
+UpdateDialog::~UpdateDialog() = default;
 
 void UpdateDialog::BuildControls() {
   DialogUnits du(font());
@@ -197,10 +186,9 @@ void UpdateDialog::BuildDescription(const DialogUnits& du) {
 }
 
 void UpdateDialog::InsertItems() {
-  const RunInputs& inputs = run_->Inputs();
-  for (const Item item : inputs.OfferedItems()) {
+  for (const Item item : inputs_.OfferedItems()) {
     auto* line =
-        new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
+        new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs_.RecordOf(item)))));
     line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     line->setCheckState(0, Qt::Unchecked);
     // A line too long for the tree is cut: the whole of it shows on hover.
@@ -232,7 +220,7 @@ void UpdateDialog::ShowSelectedDescription() {
   if (selected.isEmpty()) return;
   for (const auto& [line, item] : items_) {
     if (line != selected.first()) continue;
-    const VersionRecord& record = run_->Inputs().RecordOf(item);
+    const VersionRecord& record = inputs_.RecordOf(item);
     versionLine_->setText(FromCp1252(texts::VersionLine(record)));
     comment_->setText(FromCp1252(texts::DisplayComment(record.comment)));
     descriptionArea_->verticalScrollBar()->setValue(0);
@@ -240,46 +228,51 @@ void UpdateDialog::ShowSelectedDescription() {
 }
 
 void UpdateDialog::OnDownloadButton() {
-  if (blocking_) return;
-  switch (run_->Phase()) {
+  if (!run_) return;
+  switch (phase_) {
     case RunPhase::Finished:
       EndDialog();
       return;
     case RunPhase::Running:
       return;
     case RunPhase::Choosing:
-    case RunPhase::Failed:
-      run_->Start(CheckedItems());
+    case RunPhase::Failed: {
+      // The click shows at once what follows; the run confirms it, or refuses an empty choice with its
+      // notice.
+      const Selection chosen = CheckedItems();
+      if (!chosen.Empty()) ShowRunView();
+      run_->Start(chosen);
       return;
+    }
   }
 }
 
 void UpdateDialog::reject() {
-  // While a long step runs the dialog takes no input: a close request waits until the step is done, as a
-  // click does.
-  if (blocking_) {
+  // The install step, the only part of a run that changes the installation, is short and is not cut
+  // halfway: a close request waits until it is over. Before it, cancelling leaves the program as it was, so
+  // the run ends at once, with no warning that would not be true.
+  if (installing_) {
     closeRequested_ = true;
     return;
   }
-  // A run under way is still downloading: its install step, the only part that changes the installation,
-  // holds input back until it is over. Cancelling before it leaves the program as it was, so it ends at
-  // once, with no warning that would not be true.
   // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
   // all the same, only without the hand-off to the main program.
-  end_ = run_->Phase() == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
+  end_ = phase_ == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
   QDialog::reject();
 }
 
 void UpdateDialog::done(int result) {
-  // No transfer outcome reaches the run once the dialog has ended; the run itself goes with the dialog.
-  if (run_) run_->Channel().Close();
   QDialog::done(result);
+  // The run ends with the dialog, once it is out of sight: its transfer stops and nothing of it reaches the
+  // dialog any more.
+  run_.reset();
 }
 
 void UpdateDialog::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  menu.addAction(FromCp1252(texts::kAboutMenuEntry), this, &UpdateDialog::ShowAbout);
-  menu.exec(event->globalPos());
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(FromCp1252(texts::kAboutMenuEntry), this, &UpdateDialog::ShowAbout);
+  menu->popup(event->globalPos());
 }
 
 void UpdateDialog::keyPressEvent(QKeyEvent* event) {
@@ -292,8 +285,9 @@ void UpdateDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void UpdateDialog::ShowAbout() {
-  AboutBox about(setup_, this);
-  about.exec();
+  auto* about = new AboutBox(setup_, this);
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->open();
 }
 
 bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -318,10 +312,6 @@ void UpdateDialog::showEvent(QShowEvent* event) {
 void UpdateDialog::StartUnattended() {
   for (const auto& entry : items_) entry.first->setCheckState(0, Qt::Checked);
   OnDownloadButton();
-}
-
-void UpdateDialog::DrainRun() {
-  run_->Channel().Drain();
 }
 
 void UpdateDialog::ShowDescription(bool shown) {
@@ -349,17 +339,20 @@ void UpdateDialog::ShowFileLine(const std::string& fileName) {
 // RunObserver
 
 void UpdateDialog::OnPhase(RunPhase phase) {
+  phase_ = phase;
+  if (phase == RunPhase::Finished || phase == RunPhase::Failed) {
+    installing_ = false;
+    cancel_->setEnabled(true);
+    // A question still open belongs to a run that is over: its answer would change nothing.
+    if (question_) question_->reject();
+    if (closeRequested_) {
+      closeRequested_ = false;
+      QTimer::singleShot(0, this, &UpdateDialog::reject);
+    }
+  }
   switch (phase) {
     case RunPhase::Running:
-      download_->setText(FromCp1252(texts::kWaitButton));
-      // The choice is made: ticking or unticking now would not change what this run fetches.
-      tree_->setEnabled(false);
-      runFailed_ = false;
-      progress_->setValue(0);
-      ShowFileLine({});
-      ShowDescription(false);
-      server_->setText(FromCp1252(texts::ServerLabel(run_->Inputs().offer.serverUrl)));
-      repaint();
+      ShowRunView();
       break;
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
@@ -379,6 +372,18 @@ void UpdateDialog::OnPhase(RunPhase phase) {
   }
 }
 
+void UpdateDialog::ShowRunView() {
+  phase_ = RunPhase::Running;
+  download_->setText(FromCp1252(texts::kWaitButton));
+  // The choice is made: ticking or unticking now would not change what this run fetches.
+  tree_->setEnabled(false);
+  runFailed_ = false;
+  progress_->setValue(0);
+  ShowFileLine({});
+  ShowDescription(false);
+  server_->setText(FromCp1252(texts::ServerLabel(inputs_.offer.serverUrl)));
+}
+
 void UpdateDialog::OnProgress(const Progress& progress) {
   progress_->setValue(ProgressShare(progress));
   status_->setText(FromCp1252(texts::ProgressText(progress)));
@@ -386,36 +391,55 @@ void UpdateDialog::OnProgress(const Progress& progress) {
 }
 
 void UpdateDialog::OnStep(RunStep step) {
+  // The install step has begun: it runs to its end, Annuler included.
+  installing_ = true;
+  cancel_->setEnabled(false);
   status_->setText(FromCp1252(texts::StepText(step)));
   ShowFileLine({});
 }
 
-void UpdateDialog::OnError(const RunError& error) {
-  ShowError(texts::ErrorText(error));
+void UpdateDialog::OnError(const RunError& error, Seen seen) {
+  ShowError(texts::ErrorText(error), std::move(seen));
 }
 
-void UpdateDialog::ShowError(const std::string& text) {
-  const auto box = MakeErrorBox(this, FromCp1252(text), setup_);
-  box->exec();
-  // Nobody is there to try again: an unattended run ends with its failure.
-  if (setup_.unattended && runFailed_ && isVisible()) {
-    end_ = DialogEnd::Failed;
-    done(QDialog::Rejected);
+void UpdateDialog::ShowError(const std::string& text, std::function<void()> then) {
+  QMessageBox* box = MakeErrorBox(this, FromCp1252(text), setup_).release();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  const bool endsTheRun = runFailed_;
+  connect(box, &QMessageBox::finished, this, [this, endsTheRun, then = std::move(then)] {
+    if (then) then();
+    // Nobody is there to try again: an unattended run ends with its failure.
+    if (setup_.unattended && endsTheRun && isVisible()) {
+      end_ = DialogEnd::Failed;
+      done(QDialog::Rejected);
+    }
+  });
+  box->open();
+}
+
+void UpdateDialog::Ask(Question question, Answer answer) {
+  if (setup_.unattended) {
+    answer(true);
+    return;
   }
-}
-
-bool UpdateDialog::Ask(Question question) {
-  if (setup_.unattended) return true;
   // Adding the new stations to the personal list is what the question proposes and what most people want;
   // "Non" loses nothing that cannot be done by hand later, so Enter keeps answering "Oui".
-  const auto box =
+  QMessageBox* box =
       MakeYesNoBox(this, FromCp1252(texts::QuestionCaption(question)),
-                   FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes);
-  return AskYesNoBox(*box);
+                   FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes)
+          .release();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [box, answer = std::move(answer)] {
+    answer(box->clickedButton() == box->button(QMessageBox::Yes));
+  });
+  question_ = box;
+  box->open();
 }
 
 void UpdateDialog::ShowNotice(Notice notice) {
-  RunNoticeDialog(notice, setup_, this);
+  auto* dialog = new NoticeDialog(notice, setup_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 void UpdateDialog::ResetSelectionView() {
@@ -432,24 +456,6 @@ void UpdateDialog::ResetSelectionView() {
 void UpdateDialog::EndDialog() {
   end_ = DialogEnd::Finished;
   done(QDialog::Accepted);
-}
-
-void UpdateDialog::RunBlocking(const std::function<void()>& step) {
-  // The step runs on a thread of its own while this thread keeps painting; input waits until it is done.
-  blocking_ = true;
-  QEventLoop loop;
-  std::thread worker([&step, &loop] {
-    step();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-  blocking_ = false;
-  if (closeRequested_) {
-    closeRequested_ = false;
-    // After the handler that ran the step has returned: the run must not end under its own feet.
-    QTimer::singleShot(0, this, &UpdateDialog::reject);
-  }
 }
 
 }  // namespace ovl

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QDialog>
-#include <atomic>
+#include <QMessageBox>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,16 +58,16 @@ class UpdateDialog : public QDialog, public RunObserver {
   // The file being fetched, under the bar.
   QLabel* FileLine() const { return fileLine_; }
   QToolButton* AboutButton() const { return about_; }
-  const UpdateRun& Run() const { return *run_; }
+  // Where the run stands, as its calls have told this dialog so far.
+  RunPhase Phase() const { return phase_; }
 
-  // RunObserver
+  // RunObserver: the run's calls, on this dialog's thread.
   void OnPhase(RunPhase phase) override;
   void OnProgress(const Progress& progress) override;
   void OnStep(RunStep step) override;
-  void OnError(const RunError& error) override;
-  bool Ask(Question question) override;
+  void OnError(const RunError& error, Seen seen) override;
+  void Ask(Question question, Answer answer) override;
   void ShowNotice(Notice notice) override;
-  void RunBlocking(const std::function<void()>& step) override;
 
  public slots:
   void OnDownloadButton();
@@ -88,17 +90,20 @@ class UpdateDialog : public QDialog, public RunObserver {
   void UpdateCount();
   void ShowDescription(bool shown);
   void ShowFileLine(const std::string& fileName);
-  void DrainRun();
+  // The view of a run under way: "Patientez...", the choice fixed, the progress in place of the description.
+  void ShowRunView();
   void StartUnattended();
   Selection CheckedItems() const;
   // The selection view back as at the start: button "Télécharger >", description shown and empty, progress
   // hidden, every item unchecked.
   void ResetSelectionView();
-  void ShowError(const std::string& text);
+  // Shows the error box, window-modal, and calls `then` once it is closed.
+  void ShowError(const std::string& text, std::function<void()> then = {});
   // "Terminer".
   void EndDialog();
 
   DialogSetup setup_;
+  const RunInputs inputs_;
 
   QLabel* picture_ = nullptr;
   QLabel* instruction_ = nullptr;
@@ -117,15 +122,16 @@ class UpdateDialog : public QDialog, public RunObserver {
   QPushButton* download_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QToolButton* about_ = nullptr;
+  QPointer<QMessageBox> question_;  // the question open, if any
 
   DialogEnd end_ = DialogEnd::Cancelled;
-  bool blocking_ = false;        // a long step runs: input waits
+  RunPhase phase_ = RunPhase::Choosing;
+  bool installing_ = false;      // the install step runs: it cannot be cancelled, a close waits for its end
   bool closeRequested_ = false;  // the dialog was asked to close meanwhile
   bool runFailed_ = false;       // the selection view came back after a failure
   bool shown_ = false;
-  // Set while this dialog lives; read by the channel's wake-up, which may outlive it on another thread.
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-  // Declared last: it goes first, closing its channel while the controls still exist.
+  // Declared last: it goes first, its thread ended while the controls still exist. Gone once the dialog has
+  // ended.
   std::unique_ptr<UpdateRun> run_;
 };
 

@@ -149,8 +149,6 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   ClickItemText(tree, *dialog.FirstItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
   EXPECT_EQ(dialog.Comment()->text(), softwareComment);
-  EXPECT_EQ(dialog.Run().Inputs().offer.software.comment, test::kSoftwareComment)
-      << "the view never changes the model";
 
   ClickItemText(tree, *dialog.SecondItem());
   EXPECT_EQ(dialog.VersionLine()->text(), "Version 2025.03 - 16/03/25");
@@ -294,13 +292,14 @@ TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
   ModalAnswerer answerer;
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
 
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.Shown().empty(); }));
   ASSERT_EQ(answerer.Shown().size(), 1u);
   EXPECT_EQ(answerer.Shown()[0].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[0].text, Utf8("Aucune mise \xC3\xA0 jour s\xC3\xA9lectionn\xC3\xA9"
                                            "e."));
   EXPECT_EQ(dialog.DownloadButton()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
                                                   "charger >"));
-  EXPECT_EQ(dialog.Run().Phase(), RunPhase::Choosing);
+  EXPECT_EQ(dialog.Phase(), RunPhase::Choosing);
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_FALSE(dialog.ProgressBar()->isVisible());
   EXPECT_TRUE(dialog.isVisible());
@@ -376,6 +375,7 @@ TEST(UpdateDialogAbout, OpensFromItsVisibleButton) {
   EXPECT_TRUE(dialog.rect().contains(about.geometry()));
   EXPECT_FALSE(about.geometry().intersects(dialog.CancelButton()->geometry()));
   QTest::mouseClick(&about, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.Shown().empty(); }));
   ASSERT_EQ(answerer.Shown().size(), 1u);
   EXPECT_EQ(answerer.Shown()[0].caption, "A propos de OVL Update");
   EXPECT_TRUE(dialog.isVisible());
@@ -387,6 +387,7 @@ TEST(UpdateDialogAbout, OpensFromTheContextMenuAndF1) {
   ModalAnswerer answerer;
 
   QTest::keyClick(&dialog, Qt::Key_F1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.Shown().empty(); }));
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 20), dialog.mapToGlobal(QPoint(20, 20)));
   QApplication::sendEvent(&dialog, &rightClick);
   EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 3; }, 5000));

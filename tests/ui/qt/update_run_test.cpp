@@ -140,7 +140,9 @@ TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Run().Waiting(); }, kRunLimitMs));
+  // The software file is under way.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return dialog.FileLine()->toolTip().contains("notes.txt"); }, kRunLimitMs));
   EXPECT_EQ(Caption(dialog), "Patientez...");
   EXPECT_TRUE(dialog.ServerLabel()->isVisible());
   EXPECT_FALSE(dialog.DescriptionBox()->isVisible());
@@ -163,43 +165,32 @@ TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   // The dialog and its run go first; the stalled transfer ends when the server stops, and finds the run gone.
 }
 
-TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
-  // The radio list's listing takes a while, within its time limit.
+// A long step (a slow listing) runs on the run's own thread: the dialog answers meanwhile, and Annuler ends
+// the run at once, with nothing installed.
+TEST_F(UpdateRunInDialog, CancelDuringAListingEndsAtOnce) {
   Behaviour slow;
   slow.delay = 300ms;
   site_.Server().SetBehaviour("/liste_radio/listfiles.php", slow);
   RunInputs inputs = site_.Inputs();
   inputs.access.timing.second = 100ms;  // 1.2 s per listing attempt: one attempt is enough
-  // The software file never arrives whole, so that the run is still under way when the step is over.
-  Behaviour stall;
-  stall.stall = true;
-  site_.Server().SetBehaviour("/soft/notes.txt", stall);
+  const std::string versionsBefore = site_.Local().Read("app/versions.txt");
   UpdateDialog dialog(inputs, {});
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
-
-  // Timers run during the listing, but the dialog acts on no click, key or close meanwhile: the close request
-  // is answered once the step is done, by ending the run.
-  bool duringListing = false;
-  bool stayed = false;
   ModalAnswerer answerer;
-  QTimer::singleShot(100, [&] {
-    duringListing = dialog.Run().Phase() == RunPhase::Running;
-    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-    dialog.close();
-    stayed = dialog.isVisible();
-  });
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kRunLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Server().CountRequests("/liste_radio/listfiles.php") == 1; },
+                              kRunLimitMs));
 
-  EXPECT_TRUE(duringListing);
-  EXPECT_TRUE(stayed);
-  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(dialog.Phase(), RunPhase::Running);
+  QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
-  EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
+  QTest::qWait(50);
+  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(site_.Local().Read("app/versions.txt"), versionsBefore);
+  EXPECT_FALSE(site_.Local().Exists("app/html/radio_une.htm"));
 }
 
 TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
@@ -253,7 +244,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   EXPECT_EQ(dialog.Comment()->text(), "");
   EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.Run().Phase(), RunPhase::Failed);
+  EXPECT_EQ(dialog.Phase(), RunPhase::Failed);
 
   // The user may try again straight away.
   site_.Server().SetBehaviour("/soft/listfiles.php", Behaviour{});
