@@ -1,7 +1,10 @@
 // The update manager as a user runs it from a terminal or a script: the real program, a real HTTP server,
 // and the main program's stand-in under Xvfb.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "app/exit_status.h"
 #include "engine/update_run.h"
@@ -458,10 +460,21 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   // The stand-in's calls, once the three starts had time to finish.
+  // The stand-in's starts run on after the program has ended: each write of theirs to the folder wakes the
+  // wait, which gives up after twenty seconds.
   std::vector<std::string> Calls(std::size_t expected) {
-    for (int i = 0; i < 100 && Lines(software.Read("calls.log")).size() < expected; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) inotify_add_watch(watch, software.Path().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Lines(software.Read("calls.log")).size() < expected && watch >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd written{watch, POLLIN, 0};
+      if (left.count() <= 0 || poll(&written, 1, static_cast<int>(left.count())) <= 0) break;
+      char events[4096];
+      if (read(watch, events, sizeof events) < 0) break;
     }
+    if (watch >= 0) close(watch);
     return Lines(software.Read("calls.log"));
   }
   static std::vector<std::string> Lines(const std::string& text) {
