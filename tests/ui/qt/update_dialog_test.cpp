@@ -343,11 +343,13 @@ TEST(UpdateDialogLook, GreyedTicksStayVisibleInThePlainLook) {
   };
   UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
-  dialog.FirstItem()->setCheckState(0, Qt::Checked);
+  // The row of the second item, neither selected nor current: only its box and its text are drawn on it.
+  dialog.SecondItem()->setCheckState(0, Qt::Checked);
+  dialog.Tree()->setCurrentItem(dialog.FirstItem());
   dialog.Tree()->setEnabled(false);
   const QImage image = dialog.Tree()->viewport()->grab().toImage();
   const double scale = image.devicePixelRatio();
-  const QRect row = dialog.Tree()->visualItemRect(dialog.FirstItem());
+  const QRect row = dialog.Tree()->visualItemRect(dialog.SecondItem());
   // The box is at the start of the row, as high as it.
   const QRect box(row.left(), row.top(), row.height() + 4, row.height());
   double darkest = 1;
