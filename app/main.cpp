@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/front_end_on_demand.h"
 #include "app/startup.h"
 #include "base/log.h"
 #include "base/text_utils.h"
@@ -75,27 +76,31 @@ int main(int argc, char** argv) {
   ovl::log::SetEnabled(line->verbose);
   ovl::net::GlobalInit();
 
-  ovl::StartupOptions options;
-  options.silent = line->silent;
-
-#ifdef OVL_DIALOGS_MODULE
-  if (!line->console && ovl::platform::DisplayAvailable()) {
-    if (const std::unique_ptr<ovl::FrontEnd> dialogs = LoadDialogs(argc, argv, line->yes))
-      return ovl::RunStartup(options, *dialogs);
-    std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::DialogsNotLoaded(OVL_DIALOGS_MODULE))
-              << "\n";
-  }
-#endif
-  // Ctrl-C or a SIGTERM is the terminal's way to cancel: the run under way is abandoned as a closed dialog
-  // abandons it (its transfer stopped, the main program it stopped started again) and the exit status says
-  // "cancelled". Before the install step nothing was installed; an install step under way is let finish.
+  // Ctrl-C or a SIGTERM (a kill, the end of the session) cancels, in a dialog as in the terminal: the run
+  // under way is abandoned as a closed dialog abandons it (its transfer stopped, the main program it stopped
+  // started again) and the exit status says "cancelled". Before the install step nothing was installed; an
+  // install step under way is let finish. Set before any front end starts a thread that could take them.
   ovl::platform::HandleTerminationSignals([](int) {
     ovl::AbandonRunsUnderWay();
     std::cout << "\n" << ovl::Cp1252ToUtf8(ovl::texts::kCancelled) << std::endl;
     std::_Exit(ovl::kExitCancelled);
   });
-  ovl::TerminalFrontEnd terminal(std::cin, std::cout, std::cerr,
-                                 {line->yes, ovl::platform::StandardOutputIsTerminal(),
-                                  ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
-  return ovl::RunStartup(options, terminal);
+
+  ovl::StartupOptions options;
+  options.silent = line->silent;
+  // Chosen when there is something to show: a background check that finds nothing new opens no display.
+  ovl::FrontEndOnDemand frontEnd([&]() -> std::unique_ptr<ovl::FrontEnd> {
+#ifdef OVL_DIALOGS_MODULE
+    if (!line->console && ovl::platform::DisplayAvailable()) {
+      if (std::unique_ptr<ovl::FrontEnd> dialogs = LoadDialogs(argc, argv, line->yes)) return dialogs;
+      std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::DialogsNotLoaded(OVL_DIALOGS_MODULE))
+                << "\n";
+    }
+#endif
+    return std::make_unique<ovl::TerminalFrontEnd>(
+        std::cin, std::cout, std::cerr,
+        ovl::TerminalOptions{line->yes, ovl::platform::StandardOutputIsTerminal(),
+                             ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
+  });
+  return ovl::RunStartup(options, frontEnd);
 }

@@ -21,8 +21,6 @@
 namespace ovl {
 namespace {
 
-constexpr const char* kRunningCopyTitle = "OVL Update";
-
 std::string BuildUserAgent(const std::string& softwareDir) {
   const std::string version = GetProfileString(softwareDir + kVersionsFile, kSoftwareSection, "Version");
   return "OVLUpdate/" + version + " (" + platform::OperatingSystemName() + ")";
@@ -135,7 +133,7 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
 
   switch (frontEnd.RunUpdateDialog(inputs)) {
     case DialogEnd::Finished:
-      if (platform::WindowExists("Ondaleo", "OVLClass")) {
+      if (platform::WindowExists(kMainWindowTitle, kMainWindowClass)) {
         platform::StartProgram(settings.softwareDir + kMainProgram, "-self_update", settings.softwareDir);
       }
       return kExitOk;

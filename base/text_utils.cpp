@@ -48,11 +48,6 @@ std::string ExtractBetween(std::string_view text, std::string_view start, std::s
   return std::string(text.substr(valueStart, endPos - valueStart));
 }
 
-void ReplaceFirst(std::string& target, std::string_view search, std::string_view replacement) {
-  const std::size_t pos = target.find(search);
-  if (pos != std::string::npos) target.replace(pos, search.size(), replacement);
-}
-
 void ReplaceAll(std::string& target, std::string_view search, std::string_view replacement) {
   if (search.empty()) return;
   std::string out;

@@ -22,8 +22,6 @@ std::string LowerAscii(std::string_view text);
 // to case. "Introuvable" when the start marker is missing, empty when the end marker is missing.
 std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end);
 
-// Replaces the first occurrence of `search` in `target`; nothing happens when there is none.
-void ReplaceFirst(std::string& target, std::string_view search, std::string_view replacement);
 // Replaces every occurrence, left to right, never rescanning the inserted text.
 void ReplaceAll(std::string& target, std::string_view search, std::string_view replacement);
 

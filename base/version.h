@@ -1,4 +1,5 @@
-// The version of this program, as --version and the server tool print it.
+// The version of this program, as --version, the about box and the server tool say it; the build reads it
+// from here for the package and the Windows file version.
 #pragma once
 
 namespace ovl {

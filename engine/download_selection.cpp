@@ -10,16 +10,12 @@
 #include "base/text_utils.h"
 #include "base/update_tree.h"
 #include "platform/file_replace.h"
-#include "records/publication_record.h"
 
 namespace ovl {
 namespace {
 
 // Sizes come from the server: the running sum stays far from overflowing whatever they say.
 constexpr std::int64_t kSumBound = 1'000'000'000'000'000'000LL;
-
-constexpr const char* kSelfName = "ovlupdate.exe";
-constexpr const char* kRetiredManifestName = "version.txt";
 
 const std::string& FieldAt(const std::vector<std::string>& list, int index) {
   static const std::string kEmpty;
@@ -48,8 +44,7 @@ std::optional<std::uint32_t> ListedChecksum(std::string_view text) {
 bool IsOwnedFileName(std::string_view name, Batch batch) {
   const std::string lowered = LowerAnsi(name);
   // Compared without regard to case: the local file found under any spelling would be the one replaced.
-  for (const char* owned : {kVersionsFile, kSettingsFile, kTempDownload, kSelfUpdateFile, kRadioPage,
-                            kRetiredManifestName, kPublicationRecordFile, kStagingName}) {
+  for (const char* owned : kOwnedFileNames) {
     if (lowered == LowerAnsi(owned)) return true;
   }
   if (platform::IsReplacementTempName(name)) return true;

@@ -40,10 +40,10 @@ std::optional<std::uint64_t> ListedSize(std::string_view text);
 // A listed checksum: one to eight hexadecimal digits, any case. Nothing for one that checks nothing.
 std::optional<std::uint32_t> ListedChecksum(std::string_view text);
 
-// Whether a listed name is a file the update manager itself owns in `batch`: the versions record, the
-// user's settings, the temporary download, the staging folder, the set-aside update manager, the radio page,
-// the temporary files of its replacements, and outside the software batch the update manager itself. The
-// server has no say over them.
+// Whether a listed name is a file the update manager itself owns in `batch`: those of kOwnedFileNames (the
+// versions record, the user's settings, the temporary download, the staging folder, the set-aside update
+// manager, the radio page...), the temporary files of its replacements, and outside the software batch the
+// update manager itself. The server has no say over them.
 bool IsOwnedFileName(std::string_view name, Batch batch);
 
 // The folder of the update tree a batch is fetched from ("liste_radio/", "liste_radio/logo/", "soft/").
@@ -58,8 +58,9 @@ const char* TreeFolderOf(Batch batch);
 // the listing has no say over which: a file is up to date when the local file of that name (without regard
 // to case) has the index's size and SHA-256 (`local` scanned with them), and selected otherwise, whether the
 // listing lists it or not, with the index's size and SHA-256. A listing entry the index does not name (batch
-// folder and exact name) is skipped with a line on the log; one it names only lends its checksum, when
-// usable, to the transfer's check. Unsafe and owned names are refused even when the index names them.
+// folder and exact name) is skipped with a line on the log. The listing's checksum plays no part (the
+// selection's checksum is 0): the index's SHA-256 checks the bytes. Unsafe and owned names are refused even
+// when the index names them.
 DownloadSelection SelectDownloads(const LocalListing& local, const net::ServerListing& remote, Batch batch,
                                   const std::optional<SignedIndex>& index = std::nullopt);
 

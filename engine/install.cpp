@@ -13,8 +13,6 @@
 namespace ovl {
 namespace {
 
-constexpr const char* kSelfName = "ovlupdate.exe";
-
 // Writes a piece with every LF turned into CR LF.
 bool WriteWithCrLf(std::FILE* out, const char* data, std::size_t size) {
   const char* end = data + size;

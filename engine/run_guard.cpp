@@ -32,11 +32,11 @@ void RunGuard::MainProgramStopped() {
 }
 
 void RunGuard::RestartMainProgram() {
-  {
-    const std::lock_guard lock(mutex_);
-    if (!mainProgramStopped_) return;
-    mainProgramStopped_ = false;
-  }
+  // Started under the lock: a thread that finds it restarted already and then ends the process must not end
+  // it before the start is made.
+  const std::lock_guard lock(mutex_);
+  if (!mainProgramStopped_) return;
+  mainProgramStopped_ = false;
   platform::StartProgram(softwareDir_ + kMainProgram, "", softwareDir_);
 }
 

@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kMaxAttempts = 6;
 constexpr int kListingSeconds = 10;
-constexpr const char* kMainWindowTitle = "Ondaleo";
-constexpr const char* kMainWindowClass = "OVLClass";
 // How often at most the bytes of a file under way are reported.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 

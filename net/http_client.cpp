@@ -100,15 +100,6 @@ Outcome Fetch(const std::string& url, const std::string& agent, Exchange& exchan
   return IsLocalAddress(url) ? ReadLocalFile(url, exchange) : HttpGet(url, agent, exchange);
 }
 
-std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel) {
-  return FetchText(url, agent, cancel).value_or(std::string());
-}
-
-std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
-                          std::size_t maxBytes) {
-  return FetchText(url, agent, cancel, maxBytes).value_or(std::string());
-}
-
 std::optional<std::string> FetchText(const std::string& url, const std::string& agent,
                                      const CancelFlag& cancel, std::size_t maxBytes) {
   // The answer is kept only as its normalised text, built as it arrives: one copy of it in memory.

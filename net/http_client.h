@@ -63,12 +63,6 @@ std::optional<std::string> FetchText(const std::string& url, const std::string& 
 std::optional<std::string> FetchBytes(const std::string& url, const std::string& agent,
                                       const CancelFlag& cancel, std::size_t maxBytes = kMaxTextAnswer);
 
-// FetchText with an empty text for no answer, for readers to whom both mean "nothing there".
-std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel);
-// The same with another size limit (tests use a small one).
-std::string FetchTextPage(const std::string& url, const std::string& agent, const CancelFlag& cancel,
-                          std::size_t maxBytes);
-
 // Sees each piece of a body, in order, once it is written: a digest computed while the body arrives (the
 // CRC-32 is always computed; a second digest, such as a SHA-256, goes here).
 using PieceObserver = std::function<void(std::string_view piece)>;

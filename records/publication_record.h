@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace ovl {
+#include "base/paths.h"  // kPublicationRecordFile, its name
 
-// Its own name, which no update tree may install (the update manager owns it).
-inline constexpr const char* kPublicationRecordFile = "derniere_publication.txt";
+namespace ovl {
 
 // What stands under the record's name. A record that is there but does not read (empty, garbled, a folder, a
 // link, too large...) is damaged, never "none": reading it as none would let any older publication in.

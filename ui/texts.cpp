@@ -1,6 +1,7 @@
 #include "ui/texts.h"
 
 #include "base/text_utils.h"
+#include "base/version.h"
 
 namespace ovl::texts {
 
@@ -162,6 +163,10 @@ std::string DisplayComment(const std::string& comment) {
 
 std::string FileLine(const std::string& fileName) {
   return "Fichier en cours : " + fileName;
+}
+
+std::string AboutTitle() {
+  return std::string("OVL Update version ") + kSoftwareVersion;
 }
 
 std::string DialogsNotLoaded(const std::string& module) {

@@ -60,7 +60,8 @@ const char* SigningFaultText(SigningFault fault);
 // The about box.
 inline constexpr const char* kAboutMenuEntry = "&A propos de OVLUpdate...";
 inline constexpr const char* kAboutCaption = "A propos de OVL Update";
-inline constexpr const char* kAboutTitle = "OVL Update version 1.0";
+// The program's name and its version, the one --version prints.
+std::string AboutTitle();
 inline constexpr const char* kAboutEdition =
     "\xC9"
     "dition Linux";

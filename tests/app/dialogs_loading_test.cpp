@@ -12,6 +12,7 @@
 #include "app/exit_status.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_http_server.h"
 
 namespace ovl {
 namespace {
@@ -64,14 +65,18 @@ bool AnyContains(const std::vector<std::string>& files, const std::string& part)
 // by whichever front end was chosen.
 class DialogsLoadingTest : public ::testing::Test {
  protected:
-  test::ProgramResult Run(const std::string& program, std::vector<std::string> args, bool display) {
+  // `displayVariables` tell where to draw otherwise than on Qt's offscreen platform.
+  test::ProgramResult Run(const std::string& program, std::vector<std::string> args, bool display,
+                          const std::map<std::string, std::optional<std::string>>& displayVariables = {}) {
     args.insert(args.end(), {"--dir", software.Path()});
     // Qt is told where to draw, as in a graphical session; without it and without DISPLAY there is none.
-    const Environment environment(
-        {{"LD_DEBUG", "files"},
-         {"DISPLAY", std::nullopt},
-         {"WAYLAND_DISPLAY", std::nullopt},
-         {"QT_QPA_PLATFORM", display ? std::optional<std::string>("offscreen") : std::nullopt}});
+    std::map<std::string, std::optional<std::string>> variables = {
+        {"LD_DEBUG", "files"},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"QT_QPA_PLATFORM", display ? std::optional<std::string>("offscreen") : std::nullopt}};
+    for (const auto& [name, value] : displayVariables) variables[name] = value;
+    const Environment environment(variables);
     return test::RunProgram(program, args);
   }
 
@@ -129,6 +134,33 @@ TEST_F(DialogsLoadingTest, WithoutItsModuleTheProgramCarriesOnInTheTerminal) {
   EXPECT_FALSE(AnyContains(LoadedFiles(result.err), "libQt6"));
   // The terminal showed the notice.
   EXPECT_NE(result.err.find("URLs_update.txt"), std::string::npos) << result.err;
+}
+
+// A check in the background that finds nothing new shows nothing: it loads no dialogs and never opens the
+// display Qt is told to use, even one that cannot be reached.
+TEST_F(DialogsLoadingTest, ABackgroundCheckWithNothingNewLoadsNoDialogs) {
+  const std::string versions =
+      "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\nComment=Logiciel\r\n"
+      "[Version Liste Radio]\r\nVersion=45\r\nDate=01/02/10\r\nComment=Radios\r\n";
+  const test::TempDir tree;
+  tree.Write("versions.txt", versions);
+  const test::TestHttpServer server(tree.Path());
+  software.Write("URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server.BaseUrl() + "\r\n");
+  software.Write("versions.txt", versions);
+  const struct {
+    const char* what;
+    std::map<std::string, std::optional<std::string>> display;
+  } cases[] = {
+      {"a display", {{"QT_QPA_PLATFORM", "offscreen"}}},
+      {"an X display that is not there", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4093"}}},
+  };
+  for (const auto& c : cases) {
+    const test::ProgramResult result = Run(test::BuiltProgram("ovlupdate"), {"-silence"}, true, c.display);
+    EXPECT_EQ(result.status, kExitOk) << c.what << "\n" << result.err;
+    EXPECT_FALSE(AnyContains(LoadedFiles(result.err), "libQt6")) << c.what;
+    EXPECT_EQ(result.err.find("could not connect"), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.out, "") << c.what;
+  }
 }
 
 }  // namespace

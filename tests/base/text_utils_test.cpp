@@ -40,16 +40,6 @@ TEST(ExtractBetween, FindsMarkersWithoutRegardToCaseAndKeepsTheValueAsWritten) {
   }
 }
 
-TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence) {
-  std::string text = "a\nb\nc";
-  ReplaceFirst(text, "\n", "\\n");
-  EXPECT_EQ(text, "a\\nb\nc");
-  ReplaceFirst(text, "zz", "y");
-  EXPECT_EQ(text, "a\\nb\nc");
-  ReplaceFirst(text, "", ">");
-  EXPECT_EQ(text, ">a\\nb\nc");
-}
-
 TEST(LowerAnsi, FollowsTheWindows1252Table) {
   EXPECT_EQ(LowerAnsi("AZaz09"), "azaz09");
   EXPECT_EQ(LowerAnsi("\xC0\xC9\xD6\xD7\xD8\xDE\xDF"), "\xE0\xE9\xF6\xD7\xF8\xFE\xDF");

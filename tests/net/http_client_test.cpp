@@ -43,7 +43,7 @@ struct LineCase {
   std::string text;
 };
 
-TEST(FetchTextPage, NormalisesLineEndsAsServed) {
+TEST(FetchText, NormalisesLineEndsAsServed) {
   const std::vector<LineCase> cases = {
       {"A\r\nB", "A\r\nB\r\n"},
       {"A\nB\n", "A\r\nB\r\n"},
@@ -61,19 +61,19 @@ TEST(FetchTextPage, NormalisesLineEndsAsServed) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string name = "page" + std::to_string(i) + ".txt";
     root.Write(name, cases[i].body);
-    EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/" + name, kAgent, cancel), cases[i].text) << "case " << i;
+    EXPECT_EQ(FetchText(server.BaseUrl() + "/" + name, kAgent, cancel), cases[i].text) << "case " << i;
     EXPECT_EQ(NormaliseLines(cases[i].body), cases[i].text) << "case " << i;
   }
 }
 
-TEST(FetchTextPage, ErrorStatusAndUnreachableServerGiveEmptyText) {
+TEST(FetchText, ErrorStatusAndUnreachableServerGiveNoAnswer) {
   TestHttpServer server;
   server.SetBehaviour("/gone.txt", Behaviour{.status = 404, .body = "not empty"});
   server.SetBehaviour("/broken.txt", Behaviour{.status = 500, .body = "not empty"});
   const CancelFlag cancel{false};
-  EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/gone.txt", kAgent, cancel), "");
-  EXPECT_EQ(FetchTextPage(server.BaseUrl() + "/broken.txt", kAgent, cancel), "");
-  EXPECT_EQ(FetchTextPage(ClosedAddress() + "/versions.txt", kAgent, cancel), "");
+  EXPECT_EQ(FetchText(server.BaseUrl() + "/gone.txt", kAgent, cancel), std::nullopt);
+  EXPECT_EQ(FetchText(server.BaseUrl() + "/broken.txt", kAgent, cancel), std::nullopt);
+  EXPECT_EQ(FetchText(ClosedAddress() + "/versions.txt", kAgent, cancel), std::nullopt);
 }
 
 // The text of an answer, or nothing when no answer was received: an empty answer is still an answer.
@@ -94,12 +94,12 @@ TEST(FetchText, TellsNoAnswerFromAnEmptyOne) {
   EXPECT_FALSE(FetchText(dir.Path() + "site/empty", kAgent, cancel).has_value()) << "a folder is no page";
 }
 
-TEST(FetchTextPage, SendsAgentWithoutLineBreakAndNoCacheHeaders) {
+TEST(FetchText, SendsAgentWithoutLineBreakAndNoCacheHeaders) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.body = "x"});
   const CancelFlag cancel{false};
   // Even a caller that forgot to cut the agent's line break must not send a broken header.
-  ASSERT_EQ(FetchTextPage(server.BaseUrl() + "/versions.txt", kAgent + "\r\n", cancel), "x\r\n");
+  ASSERT_EQ(FetchText(server.BaseUrl() + "/versions.txt", kAgent + "\r\n", cancel), "x\r\n");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].userAgent, kAgent);
@@ -107,46 +107,46 @@ TEST(FetchTextPage, SendsAgentWithoutLineBreakAndNoCacheHeaders) {
   EXPECT_EQ(requests[0].headers.at("pragma"), "no-cache");
 }
 
-TEST(FetchTextPage, SchemeInCapitalsStillGoesToTheServer) {
+TEST(FetchText, SchemeInCapitalsStillGoesToTheServer) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.body = "v"});
   const CancelFlag cancel{false};
   const std::string url = "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/versions.txt";
-  EXPECT_EQ(FetchTextPage(url, kAgent, cancel), "v\r\n");
+  EXPECT_EQ(FetchText(url, kAgent, cancel), "v\r\n");
 }
 
-TEST(FetchTextPage, ReadsLocalPathsAndFileUrls) {
+TEST(FetchText, ReadsLocalPathsAndFileUrls) {
   TempDir dir;
   const std::string path = dir.Write("site/versions.txt", "[Version Soft]\nVersion=2.2\n");
   const CancelFlag cancel{false};
-  EXPECT_EQ(FetchTextPage(path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
-  EXPECT_EQ(FetchTextPage("file://" + path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
-  EXPECT_EQ(FetchTextPage(dir.Path() + "site/missing.txt", kAgent, cancel), "");
+  EXPECT_EQ(FetchText(path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(FetchText("file://" + path, kAgent, cancel), "[Version Soft]\r\nVersion=2.2\r\n");
+  EXPECT_EQ(FetchText(dir.Path() + "site/missing.txt", kAgent, cancel), std::nullopt);
 }
 
-TEST(FetchTextPage, RefusesAnswersOverTheLimit) {
+TEST(FetchText, RefusesAnswersOverTheLimit) {
   TempDir dir;
   const std::string body(1000, 'a');
   const std::string path = dir.Write("big.txt", body);
   TestHttpServer server(dir.Path());
   const CancelFlag cancel{false};
   for (const std::string& url : {server.BaseUrl() + "/big.txt", path}) {
-    EXPECT_EQ(FetchTextPage(url, kAgent, cancel, 999), "") << url;
-    EXPECT_EQ(FetchTextPage(url, kAgent, cancel, 1000), body + "\r\n") << url;
+    EXPECT_EQ(FetchText(url, kAgent, cancel, 999), std::nullopt) << url;
+    EXPECT_EQ(FetchText(url, kAgent, cancel, 1000), body + "\r\n") << url;
   }
 }
 
-TEST(FetchTextPage, CancelStopsAStalledAnswer) {
+TEST(FetchText, CancelStopsAStalledAnswer) {
   TestHttpServer server;
   server.SetBehaviour("/versions.txt", Behaviour{.stall = true, .body = std::string(100, 'x')});
   CancelFlag cancel{false};
   auto text = std::async(std::launch::async,
-                         [&] { return FetchTextPage(server.BaseUrl() + "/versions.txt", kAgent, cancel); });
+                         [&] { return FetchText(server.BaseUrl() + "/versions.txt", kAgent, cancel); });
   while (server.CountRequests("/versions.txt") == 0) std::this_thread::sleep_for(5ms);
   cancel = true;
   // The server holds the answer far longer than this: only the cancel can end the fetch in time.
   ASSERT_EQ(text.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(text.get(), "");
+  EXPECT_EQ(text.get(), std::nullopt);
 }
 
 // ---- file transfers
@@ -387,9 +387,11 @@ TEST(TransferFile, ABodyDrippedSlowlyFails) {
                                               .agent = kAgent,
                                               .destination = work.Path() + "temp.tmp",
                                               .stallLimit = 2s});
-  EXPECT_FALSE(result.complete);
-  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
-  EXPECT_LT(result.bytes, 1000u);
+  // Given up while bytes were still coming, long before the last (a hundred seconds away): with no deadline
+  // and no silence, only the floor ends it.
+  EXPECT_FALSE(result.complete) << result.reason;
+  EXPECT_GT(result.bytes, 0u) << result.reason;
+  EXPECT_LT(result.bytes, 1000u) << result.reason;
 }
 
 // Just above that floor a body would still take hours: the transfer's deadline ends it.
@@ -439,14 +441,17 @@ class BareListener {
     return port_;
   }
   // Accepts one connection and sends it `parts` in turn, `pause` apart, until a send fails or `stop` is set.
-  void Answer(const std::vector<std::string>& parts, std::chrono::milliseconds pause,
-              const std::atomic<bool>& stop) const {
+  // Returns how many it sent.
+  std::size_t Answer(const std::vector<std::string>& parts, std::chrono::milliseconds pause,
+                     const std::atomic<bool>& stop) const {
     const auto client = accept(listener_, nullptr, nullptr);
-    for (std::size_t i = 0; i < parts.size() && !stop; ++i) {
-      if (i > 0) std::this_thread::sleep_for(pause);
-      if (send(client, parts[i].data(), static_cast<int>(parts[i].size()), kNoSignal) < 0) break;
+    std::size_t sent = 0;
+    for (; sent < parts.size() && !stop; ++sent) {
+      if (sent > 0) std::this_thread::sleep_for(pause);
+      if (send(client, parts[sent].data(), static_cast<int>(parts[sent].size()), kNoSignal) < 0) break;
     }
     Close(client);
+    return sent;
   }
 
  private:
@@ -476,7 +481,8 @@ TEST(TransferFile, HeadersDrippedSlowlyFail) {
   std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\n"};
   parts.resize(300, "X: a\r\n");
   std::atomic<bool> stop{false};
-  std::thread dripper([&] { listener.Answer(parts, 100ms, stop); });
+  std::size_t sent = 0;
+  std::thread dripper([&] { sent = listener.Answer(parts, 100ms, stop); });
   TempDir work;
   const TransferResult result =
       TransferFile({.url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/f",
@@ -485,8 +491,10 @@ TEST(TransferFile, HeadersDrippedSlowlyFail) {
                     .stallLimit = 2s});
   stop = true;
   dripper.join();
-  EXPECT_FALSE(result.complete);
-  EXPECT_NE(result.reason.find("too slow"), std::string::npos) << result.reason;
+  // Given up while the headers were still coming (thirty seconds of them): only the floor ends it.
+  EXPECT_FALSE(result.complete) << result.reason;
+  EXPECT_GT(sent, 1u);
+  EXPECT_LT(sent, parts.size());
 }
 
 TEST(TransferFile, SecondAttemptAfterAServerErrorArrives) {

@@ -31,19 +31,34 @@ TEST(RunTimedAttempts, AnAbandonedAttemptThatFinishesLateNeverPublishes) {
   struct Shared {
     std::promise<void> secondStarted;
     std::promise<bool> firstFinished;  // carries the first attempt's cancel flag as it saw it
+    std::promise<void> firstThreadEnded;
     std::atomic<int> attempts{0};
+  };
+  // Each attempt's thread holds a copy of the work; the copy that ran the first attempt says so when its
+  // thread destroys it, the last thing that thread does after handing its result over.
+  struct Holder {
+    explicit Holder(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+    Holder(const Holder& other) : shared(other.shared) {}
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() {
+      if (ranFirst) shared->firstThreadEnded.set_value();
+    }
+    std::shared_ptr<Shared> shared;
+    bool ranFirst = false;
   };
   auto shared = std::make_shared<Shared>();
   const auto result = RunTimedAttempts(
-      [shared](const CancelFlag& cancel) {
-        if (shared->attempts++ == 0) {
-          shared->secondStarted.get_future().wait();
-          shared->firstFinished.set_value(cancel.load());
+      [holder = Holder(shared)](const CancelFlag& cancel) mutable {
+        Shared& s = *holder.shared;
+        if (s.attempts++ == 0) {
+          holder.ranFirst = true;
+          s.secondStarted.get_future().wait();
+          s.firstFinished.set_value(cancel.load());
           return std::optional<std::string>("late first");
         }
-        shared->secondStarted.set_value();
-        const bool firstSawCancel = shared->firstFinished.get_future().get();
-        std::this_thread::sleep_for(50ms);  // lets the first attempt's thread run to its very end
+        s.secondStarted.set_value();
+        const bool firstSawCancel = s.firstFinished.get_future().get();
+        s.firstThreadEnded.get_future().wait();
         return std::optional<std::string>(firstSawCancel ? "second" : "first was not cancelled");
       },
       300ms);
@@ -83,26 +98,32 @@ TEST(RunTimedAttempts, NothingWhenBothAttemptsRunOutOfTime) {
 // The caller's stop ends the attempt under way (its own flag is set, so the work can give up) and no second
 // attempt is made, long before the limit.
 TEST(RunTimedAttempts, TheCallersStopEndsTheAttemptAndMakesNoOther) {
-  auto attempts = std::make_shared<std::atomic<int>>(0);
-  auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+  struct Shared {
+    std::promise<void> started;
+    std::promise<void> sawCancel;
+    std::atomic<int> attempts{0};
+  };
+  auto shared = std::make_shared<Shared>();
+  std::future<void> started = shared->started.get_future();
+  std::future<void> sawCancel = shared->sawCancel.get_future();
   CancelFlag stop{false};
-  std::thread stopper([&stop] {
-    std::this_thread::sleep_for(50ms);
+  std::thread stopper([&] {
+    started.wait();
     stop = true;
   });
   const auto result = RunTimedAttempts(
-      [attempts, sawCancel](const CancelFlag& cancel) {
-        ++*attempts;
+      [shared](const CancelFlag& cancel) {
+        if (shared->attempts++ > 0) return std::optional<std::string>("another attempt");
+        shared->started.set_value();
         while (!cancel) std::this_thread::sleep_for(1ms);
-        *sawCancel = true;
+        shared->sawCancel.set_value();
         return std::optional<std::string>("stopped");
       },
       5s, &stop);
   stopper.join();
   EXPECT_FALSE(result.inTime);
-  EXPECT_EQ(attempts->load(), 1);
-  for (int i = 0; i < 1000 && !*sawCancel; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(sawCancel->load()) << "the abandoned attempt is told to give up";
+  EXPECT_EQ(shared->attempts.load(), 1);
+  EXPECT_EQ(sawCancel.wait_for(10s), std::future_status::ready) << "the abandoned attempt is told to give up";
 }
 
 }  // namespace

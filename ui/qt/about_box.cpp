@@ -14,7 +14,7 @@ namespace ovl {
 AboutBox::AboutBox(const DialogSetup& setup, QWidget* parent) : QDialog(parent) {
   // Not topmost and not placed: it opens over the dialog that asked for it.
   PrepareDialogWindow(*this, FromCp1252(texts::kAboutCaption), setup, false);
-  const QString title = FromCp1252(texts::kAboutTitle);
+  const QString title = FromCp1252(texts::AboutTitle());
   const QString secondLine = FromCp1252(texts::kAboutEdition);
   DialogUnits du(font());
   du.FitText(title, 77);

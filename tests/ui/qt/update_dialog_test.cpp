@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "base/version.h"
 #include "tests/ui/qt/qt_test_helpers.h"
 #include "ui/qt/check_box_style.h"
 #include "ui/qt/dialog_units.h"
@@ -391,9 +392,10 @@ TEST(UpdateDialogAbout, OpensFromTheContextMenuAndF1) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() >= 3; }, 5000));
 
   const QString about = "A propos de OVL Update";
-  const QString texts = Utf8(
-      "OVL Update version 1.0\n\xC3\x89"
-      "dition Linux");
+  const QString texts = "OVL Update version " + QString(kSoftwareVersion) +
+                        Utf8(
+                            "\n\xC3\x89"
+                            "dition Linux");
   ASSERT_EQ(answerer.Shown().size(), 3u);
   EXPECT_EQ(answerer.Shown()[0].caption, about);
   EXPECT_EQ(answerer.Shown()[0].text, texts);
