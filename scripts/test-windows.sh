@@ -39,9 +39,12 @@ fi
 # ever.
 if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-  OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+  # xvfb-run -a takes the first free display from 99 on, racing whatever else starts an X server on this
+  # machine at that moment (the Linux tests do); a random first number makes a clash unlikely.
+  OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$build"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+# A server left running for this prefix (a persistent one) is used as it is.
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
