@@ -8,6 +8,7 @@
 
 #include "base/crc32.h"
 #include "base/file_pieces.h"
+#include "base/threads.h"
 
 namespace ovl {
 namespace {
@@ -29,8 +30,10 @@ void ForEachIndex(std::size_t count, unsigned threads, const Work& work) {
     Tools tools;
     for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, tools);
   };
-  std::vector<std::jthread> helpers;
-  for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
+  // A helper the system refuses leaves its share to the others; the calling thread takes part in any case.
+  std::vector<JoinedThread> helpers;
+  for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t)
+    helpers.emplace_back("a checksum reader", run);
   run();
 }
 

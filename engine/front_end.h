@@ -12,21 +12,40 @@ namespace ovl {
 struct Settings;
 struct RunInputs;
 
-// The face of an update run: it hears what happens and answers the questions. Calls come on the run's
-// owner thread.
+// How a run reaches its front end's thread: queues the call there and returns at once.
+using PostToFrontEnd = std::function<void(std::function<void()>)>;
+// What a front end calls back, once, from any thread, when the user has seen a message or answered.
+using Seen = std::function<void()>;
+using Answer = std::function<void(bool yes)>;
+
+// The face of an update run: it hears what happens and answers the questions.
+//
+// The run works on a thread of its own. Each call below reaches the front end on the front end's thread,
+// through the PostToFrontEnd it gave the run, in the order the run made them, and returns at once: a front
+// end never runs the engine's work and never waits in a loop of its own for it. Where the run needs the user,
+// the call carries a reply; the run goes on meanwhile where it can and waits for the reply where it must.
+//
+// The calls of one run, from UpdateRun::Start:
+//   ShowNotice(NothingSelected)          the choice names no offered item: nothing starts, the run still
+//                                        waits for a choice
+//   OnPhase(Running)
+//   OnProgress...                        the downloads, file by file, into the staging folder
+//   Ask(AddNewStations..., answer)       at most once, as soon as the station pages are staged, while the
+//                                        rest downloads; the install step waits for the answer
+//   OnStep(ClosingMainProgram)           when the main program runs: it is closed for the install step
+//   OnStep(BuildingRadioPage)            the install step: short, and not cancellable once begun
+//   OnPhase(Finished)
+// At any point before Finished, a failure instead: OnError(error, seen), then, once seen, OnPhase(Failed);
+// the run then waits for a new Start. An answer or a seen that comes after its run ended changes nothing.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
   virtual void OnPhase(RunPhase phase) = 0;
   virtual void OnProgress(const Progress& progress) = 0;
   virtual void OnStep(RunStep step) = 0;
-  // A modal message: the user has seen it when this returns.
-  virtual void OnError(const RunError& error) = 0;
-  virtual bool Ask(Question question) = 0;
+  virtual void OnError(const RunError& error, Seen seen) = 0;
+  virtual void Ask(Question question, Answer answer) = 0;
   virtual void ShowNotice(Notice notice) = 0;
-  // Runs a long step (listing, comparison, page generation) and returns when it is done. A windowed front
-  // end keeps painting meanwhile and ignores input.
-  virtual void RunBlocking(const std::function<void()>& step) { step(); }
 };
 
 // How the update dialog ended. Completed: the run had finished and recorded the update, but the dialog was

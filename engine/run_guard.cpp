@@ -44,8 +44,16 @@ void RunGuard::RemoveTemporaryDownload() const {
   platform::RemoveFile(softwareDir_ + kTempDownload);
 }
 
+bool RunGuard::BeginInstallStep() {
+  installStep_.lock();
+  if (!abandoned_) return true;
+  installStep_.unlock();
+  return false;
+}
+
 void RunGuard::Abandon() {
   const std::lock_guard step(installStep_);
+  abandoned_ = true;
   *cancel_ = true;
   RemoveTemporaryDownload();
   RestartMainProgram();

@@ -26,8 +26,8 @@ class RunGuard {
   // program it stopped starts again. An install step under way is let finish first (it is short): the main
   // program never starts over a folder half installed. Any thread.
   void Abandon();
-  // Around the install step, on the run's thread.
-  void BeginInstallStep() { installStep_.lock(); }
+  // Around the install step, on the run's thread. False, with no step begun, once the run is abandoned.
+  bool BeginInstallStep();
   void EndInstallStep() { installStep_.unlock(); }
 
  private:
@@ -36,6 +36,7 @@ class RunGuard {
   std::mutex mutex_;
   std::mutex installStep_;
   bool mainProgramStopped_ = false;
+  bool abandoned_ = false;  // under installStep_
 };
 
 // Registers a run's guard for AbandonRunsUnderWay, for as long as the guard lives.

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "base/crc32.h"
@@ -14,6 +13,7 @@
 #include "base/update_tree.h"
 #include "engine/install_journal.h"
 #include "engine/radio_page.h"
+#include "engine/transfer_rate.h"
 #include "net/download_worker.h"
 #include "net/url_escape.h"
 #include "platform/durability.h"
@@ -58,19 +58,37 @@ const VersionRecord& RunInputs::RecordOf(Item item) const {
   return item == Item::Software ? offer.software : offer.radioList;
 }
 
-UpdateRun::UpdateRun(RunInputs inputs, RunObserver& observer)
+UpdateRun::UpdateRun(RunInputs inputs, RunObserver& observer, PostToFrontEnd post)
     : inputs_(std::move(inputs)),
       observer_(observer),
-      channel_(std::make_shared<UiChannel>()),
+      post_(std::move(post)),
       guard_(std::make_shared<RunGuard>(inputs_.settings.softwareDir)),
       staging_(inputs_.settings.softwareDir) {
   RegisterRunGuard(guard_);
+  thread_ = JoinedThread("the update run", [tasks = tasks_] { tasks->RunUntilClosed(); });
 }
 
 UpdateRun::~UpdateRun() {
-  channel_->Close();
-  if (phase_ == RunPhase::Running) OVL_LOG("run abandoned while running");
+  // First the guard: the transfer stops and no install step begins from now on (one under way ends first).
   guard_->Abandon();
+  tasks_->Close();
+  thread_.Join();
+  if (phase_ == RunPhase::Running) OVL_LOG("run abandoned while running");
+}
+
+void UpdateRun::Tell(std::function<void(RunObserver&)> call) const {
+  post_([&observer = observer_, call = std::move(call)] { call(observer); });
+}
+
+std::function<void(std::function<void()>)> UpdateRun::BackToRun() {
+  return [tasks = std::weak_ptr<TaskQueue>(tasks_), start = startNumber_, this](std::function<void()> task) {
+    // The task runs on the run's thread, which the destructor waits for: `this` lives while it runs.
+    if (const auto open = tasks.lock()) {
+      open->Post([start, task = std::move(task), this] {
+        if (start == startNumber_) task();
+      });
+    }
+  };
 }
 
 Batch UpdateRun::BatchOf(State state) const {
@@ -78,6 +96,7 @@ Batch UpdateRun::BatchOf(State state) const {
     case State::CompareRadios:
     case State::DownloadRadios:
     case State::CheckRoom:
+    case State::AskAboutNewStations:
       return Batch::Radios;
     case State::CompareLogos:
     case State::DownloadLogos:
@@ -109,24 +128,31 @@ std::string UpdateRun::RemoteFolderOf(State state) const {
 
 void UpdateRun::SetPhase(RunPhase phase) {
   phase_ = phase;
-  observer_.OnPhase(phase);
+  Tell([phase](RunObserver& observer) { observer.OnPhase(phase); });
 }
 
 void UpdateRun::Start(Selection selection) {
+  tasks_->Post([this, selection] { StartOnThread(selection); });
+}
+
+void UpdateRun::StartOnThread(Selection selection) {
   if (phase_ == RunPhase::Running || phase_ == RunPhase::Finished) return;
   selection_.software = inputs_.offer.softwareNewer && selection.software;
   selection_.radioList = inputs_.offer.radioListNewer && selection.radioList;
   if (selection_.Empty()) {
-    observer_.ShowNotice(Notice::NothingSelected);
+    Tell([](RunObserver& observer) { observer.ShowNotice(Notice::NothingSelected); });
     return;
   }
 
   SetPhase(RunPhase::Running);
-  // A run started again after a failure begins with nothing of the previous one's transfers.
+  // A run started again after a failure begins with nothing of the previous one's transfers or replies.
+  ++startNumber_;
   resumeFrom_ = 0;
   batches_ = {};
   installing_ = false;
   nextServer_ = 0;
+  addNewStations_.reset();
+  rate_.Restart();
   OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") +
           ", radio list " + (selection_.radioList ? "selected" : "not selected") + ", server " +
           inputs_.offer.serverUrl);
@@ -134,11 +160,8 @@ void UpdateRun::Start(Selection selection) {
   ClearLeftOvers();
   // An install step that could not be finished at start-up is finished first: the staged files it names
   // are the installation's, not this run's to discard.
-  bool ready = false;
-  observer_.RunBlocking([&] {
-    ready =
-        FinishInterruptedInstall(inputs_.settings.softwareDir) && staging_.Open(PublicationOf(inputs_.offer));
-  });
+  const bool ready =
+      FinishInterruptedInstall(inputs_.settings.softwareDir) && staging_.Open(PublicationOf(inputs_.offer));
   if (!ready) {
     Fail({RunErrorKind::InstallFailed, {}});
     AdvanceRun();
@@ -149,26 +172,23 @@ void UpdateRun::Start(Selection selection) {
 }
 
 void UpdateRun::AdvanceRun() {
-  for (;;) {
+  // A run being left goes no further than the step it was in.
+  while (!tasks_->Closed()) {
     switch (state_) {
       case State::CompareRadios:
       case State::CompareLogos:
-      case State::CompareSoftware: {
-        State next = Next(state_);
-        // A listing not received from a server that stopped answering is asked of the next one that
-        // offers the same publication.
-        while (IsSelected(state_) && !CompareFolder(LocalFolderOf(state_), RemoteFolderOf(state_))) {
-          if (listingFailed_ && SwitchServer()) continue;
-          if (listingFailed_) ReportError({RunErrorKind::ListingFailed, {}});
-          next = State::Failed;
-          break;
-        }
+      case State::CompareSoftware:
+        // A failed comparison has failed the run.
+        if (IsSelected(state_) && !CompareWithServer()) break;
         fileIndex_ = 0;
-        state_ = next;
+        state_ = Next(state_);
         break;
-      }
       case State::CheckRoom:
-        state_ = CheckRoom() ? Next(state_) : State::Failed;
+        if (CheckRoom()) state_ = Next(state_);
+        break;
+      case State::AskAboutNewStations:
+        AskAboutNewStations();
+        state_ = Next(state_);
         break;
       case State::DownloadRadios:
       case State::DownloadLogos:
@@ -196,11 +216,16 @@ void UpdateRun::AdvanceRun() {
         return;
       }
       case State::Install:
+        // The question was asked while the files came; the step waits for its answer.
+        if (!addNewStations_) return;
         Install();
         break;
       case State::Complete:
         SetPhase(RunPhase::Finished);
         OVL_LOG("run complete");
+        return;
+      case State::ShowingError:
+      case State::Left:
         return;
       case State::Failed:
         EndAfterFailure();
@@ -220,20 +245,34 @@ void UpdateRun::ClearLeftOvers() const {
   }
 }
 
+// A listing not received from a server that stopped answering is asked of the next one that offers the
+// same publication.
+bool UpdateRun::CompareWithServer() {
+  while (!CompareFolder(LocalFolderOf(state_), RemoteFolderOf(state_))) {
+    if (!listingFailed_) return false;
+    if (!SwitchServer()) {
+      Fail({RunErrorKind::ListingFailed, {}});
+      return false;
+    }
+  }
+  return true;
+}
+
 bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string& remoteFolder) {
-  LocalListing local;
   std::optional<net::ServerListing> listing;
-  observer_.RunBlocking([&] {
+  const auto askServer = [&] {
+    listing = net::ListServerDirectory(remoteFolder, inputs_.access.agent,
+                                       inputs_.access.timing.AttemptLimit(kListingSeconds));
+  };
+  LocalListing local;
+  {
     // The server's answer is on its way while the local files are read: a slow server or a large folder
     // costs the longer of the two, not their sum.
-    auto asked = std::async(std::launch::async, [&] {
-      return net::ListServerDirectory(remoteFolder, inputs_.access.agent,
-                                      inputs_.access.timing.AttemptLimit(kListingSeconds));
-    });
+    JoinedThread asking("a folder's listing", askServer);
     // With a signed index the local files are judged by it: their SHA-256 comes from the same read.
     local = ScanLocalFolder(localFolder, inputs_.offer.index.has_value());
-    listing = asked.get();
-  });
+    if (!asking.Started()) askServer();
+  }
   listingFailed_ = !listing;
   if (!listing) {
     OVL_LOG("listing " + remoteFolder + kListingScript + ": not received");
@@ -245,7 +284,7 @@ bool UpdateRun::CompareFolder(const std::string& localFolder, const std::string&
     // done. Nothing of the batch is fetched: the run fails on that file.
     OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " +
             Cp1252ToUtf8(selection.unverifiable[0]) + " cannot be verified");
-    ReportError({RunErrorKind::FileFailed, selection.unverifiable[0]});
+    Fail({RunErrorKind::FileFailed, selection.unverifiable[0]});
     return false;
   }
   OVL_LOG("compared " + localFolder + " with " + remoteFolder + ": " + std::to_string(selection.fileCount) +
@@ -266,7 +305,21 @@ void UpdateRun::ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes)
   progress.kind = kind;
   progress.doneBytes = std::min(doneBytes_ + static_cast<std::int64_t>(received), totalBytes_);
   progress.totalBytes = totalBytes_;
-  observer_.OnProgress(progress);
+  // The batches before this one are done; those after it not begun.
+  for (const State download : {State::DownloadRadios, State::DownloadLogos, State::DownloadSoftware}) {
+    if (!IsSelected(download)) continue;
+    const std::int64_t batchBytes =
+        batches_[static_cast<std::size_t>(BatchOf(download))].downloads.totalBytes;
+    progress.runTotalBytes += batchBytes;
+    if (download < state_) progress.runDoneBytes += batchBytes;
+  }
+  progress.runDoneBytes += progress.doneBytes;
+  if (kind == Progress::Kind::FileStarted) rate_.StartFile();
+  if (kind == Progress::Kind::Receiving) rate_.Received(received, resumeFrom_, TransferRate::Clock::now());
+  progress.bytesPerSecond = rate_.BytesPerSecond();
+  progress.secondsLeft = rate_.SecondsLeft(
+      static_cast<std::uint64_t>(std::max<std::int64_t>(progress.runTotalBytes - progress.runDoneBytes, 0)));
+  Tell([progress](RunObserver& observer) { observer.OnProgress(progress); });
 }
 
 void UpdateRun::OnBytesReceived(std::uint64_t bytes) {
@@ -294,10 +347,7 @@ void UpdateRun::SelectFile() {
 bool UpdateRun::ReuseStagedFile() {
   const Batch batch = BatchOf(state_);
   const ExpectedFile expected{currentSize_, currentChecksum_, currentSha256_, IsTextFileName(currentFile_)};
-  bool staged = false;
-  observer_.RunBlocking(
-      [&] { staged = HoldsExpectedBytes(staging_.StagedPath(batch, currentFile_), expected); });
-  if (staged) {
+  if (HoldsExpectedBytes(staging_.StagedPath(batch, currentFile_), expected)) {
     OVL_LOG("already staged: " + Cp1252ToUtf8(currentFile_));
     return true;
   }
@@ -329,25 +379,25 @@ void UpdateRun::StartFileDownload() {
   }
 
   transferActive_ = true;
-  std::weak_ptr<UiChannel> channel = channel_;
+  // The transfer's thread reaches the run only through its queue, which lets go of `this` once closed.
+  std::weak_ptr<TaskQueue> tasks = tasks_;
   // The bytes as they arrive, at most every kProgressInterval: the front ends move their count with them.
   auto lastShown = std::make_shared<Clock::time_point>(Clock::now());
-  transfer.onReceived = [channel, lastShown, this](std::uint64_t bytes) {
+  transfer.onReceived = [tasks, lastShown, this](std::uint64_t bytes) {
     const Clock::time_point now = Clock::now();
     if (now - *lastShown < kProgressInterval) return;
     *lastShown = now;
-    if (const auto open = channel.lock()) open->Send([this, bytes] { OnBytesReceived(bytes); });
+    if (const auto open = tasks.lock()) open->Post([this, bytes] { OnBytesReceived(bytes); });
   };
   // Growing pauses between the attempts of a file: a server that restarts, or a link that drops for a few
   // seconds, is outlasted instead of spending every attempt at once.
   std::chrono::milliseconds pause{0};
   if (retryCount_ > 0) pause = inputs_.access.timing.retryPause * (1 << (retryCount_ - 1));
   const std::thread::id owner = std::this_thread::get_id();
-  worker_.Start(std::move(transfer), pause, [channel, owner, this](const net::TransferResult& result) {
-    // A transfer that could not get a thread reports at once, on the owner's thread itself.
+  worker_.Start(std::move(transfer), pause, [tasks, owner, this](const net::TransferResult& result) {
+    // A transfer that could not get a thread reports at once, on the run's thread itself.
     if (std::this_thread::get_id() == owner) return OnTransferEnded(result);
-    // The run may be gone by now: only a channel still open reaches it.
-    if (const auto open = channel.lock()) open->Send([this, result] { OnTransferEnded(result); });
+    if (const auto open = tasks.lock()) open->Post([this, result] { OnTransferEnded(result); });
   });
 }
 // The body against the signed index: its size and SHA-256. A body that differs is remembered, so that the
@@ -404,14 +454,18 @@ void UpdateRun::OnTransferEnded(const net::TransferResult& result) {
   }
 }
 
-void UpdateRun::ReportError(RunError error) {
+// The run ends once the user has seen why.
+void UpdateRun::Fail(RunError error) {
   error.installationUnchanged = !installing_;
-  observer_.OnError(error);
-}
-
-void UpdateRun::Fail(const RunError& error) {
-  state_ = State::Failed;
-  ReportError(error);
+  state_ = State::ShowingError;
+  Seen seen = [back = BackToRun(), this] {
+    back([this] {
+      if (state_ != State::ShowingError) return;
+      state_ = State::Failed;
+      AdvanceRun();
+    });
+  };
+  Tell([error, seen](RunObserver& observer) { observer.OnError(error, seen); });
 }
 
 // The bytes still to fetch against the free space of the software folder's disk, before anything is
@@ -434,7 +488,7 @@ bool UpdateRun::CheckRoom() {
   if (!free || *free >= needed) return true;
   OVL_LOG("not enough room: " + std::to_string(needed) + " bytes to fetch, " + std::to_string(*free) +
           " free in " + inputs_.settings.softwareDir);
-  ReportError({RunErrorKind::NotEnoughRoom, {}, false, needed, *free});
+  Fail({RunErrorKind::NotEnoughRoom, {}, false, needed, *free});
   return false;
 }
 
@@ -444,9 +498,8 @@ bool UpdateRun::SwitchServer() {
   const std::string publication = PublicationOf(inputs_.offer);
   while (nextServer_ < inputs_.otherServers.size()) {
     const std::string server = inputs_.otherServers[nextServer_++];
-    std::optional<Offer> offer;
-    observer_.RunBlocking(
-        [&] { offer = CheckServer(inputs_.settings.softwareDir, server, inputs_.access, inputs_.trust); });
+    const std::optional<Offer> offer =
+        CheckServer(inputs_.settings.softwareDir, server, inputs_.access, inputs_.trust);
     if (!offer || PublicationOf(*offer) != publication) {
       OVL_LOG("server " + server + " does not offer the same publication: not used");
       continue;
@@ -476,12 +529,8 @@ void UpdateRun::OnDownloadFailed() {
 
 void UpdateRun::OnFileDownloaded() {
   const Batch batch = BatchOf(state_);
-  bool staged = false;
-  observer_.RunBlocking([&] {
-    staged = StageVerifiedFile(staging_.PartialPath(batch, currentFile_),
-                               staging_.StagedPath(batch, currentFile_), IsTextFileName(currentFile_));
-  });
-  if (!staged) {
+  if (!StageVerifiedFile(staging_.PartialPath(batch, currentFile_), staging_.StagedPath(batch, currentFile_),
+                         IsTextFileName(currentFile_))) {
     Fail({RunErrorKind::InstallFailed, currentFile_});
     AdvanceRun();
     return;
@@ -507,15 +556,24 @@ void UpdateRun::OnFileStaged() {
   }
 }
 
-// Asked before the install step, while the main program still runs, and only when the answer changes the
-// page: the stations that the old page does not know come with the radio list of this run.
-bool UpdateRun::AddNewStations() {
-  if (!selection_.radioList) return true;
-  RadioPageSources sources;
-  observer_.RunBlocking([&] {
-    sources = ReadRadioPageSources(inputs_.settings.htmlDir, staging_.StagedPath(Batch::Radios, {}));
-  });
-  return !sources.NewStationsNeedAnAnswer() || observer_.Ask(Question::AddNewStationsToPersonalList);
+// Asked as soon as the station pages are staged, while the rest downloads, and only when the answer changes
+// the page: the stations that the old page does not know come with the radio list of this run.
+void UpdateRun::AskAboutNewStations() {
+  if (!selection_.radioList ||
+      !ReadRadioPageSources(inputs_.settings.htmlDir, staging_.StagedPath(Batch::Radios, {}))
+           .NewStationsNeedAnAnswer()) {
+    addNewStations_ = true;
+    return;
+  }
+  Answer answer = [back = BackToRun(), this](bool yes) {
+    back([this, yes] {
+      if (addNewStations_) return;
+      addNewStations_ = yes;
+      // The install step may be waiting for it.
+      if (state_ == State::Install) AdvanceRun();
+    });
+  };
+  Tell([answer](RunObserver& observer) { observer.Ask(Question::AddNewStationsToPersonalList, answer); });
 }
 
 // Every file is staged and verified. The one short step: the main program stops, the journal is written,
@@ -558,17 +616,22 @@ void UpdateRun::Install() {
   for (auto& [section, record] : plan.versions) {
     record = {RecordValue(record.version), RecordValue(record.date), RecordValue(record.comment)};
   }
-  plan.addNewStations = AddNewStations();
+  plan.addNewStations = *addNewStations_;
 
   // The downloaded bytes reach the disk now, while the main program still runs: the barrier of the step
   // then has little more than its renames to write, and the program is down for that alone.
-  observer_.RunBlocking([&] { platform::FlushFileSystems({settings.softwareDir}); });
+  platform::FlushFileSystems({settings.softwareDir});
+  // From here on the run is not left halfway: one that is being left stops here, with nothing changed.
+  if (!guard_->BeginInstallStep()) {
+    state_ = State::Left;
+    return;
+  }
   const bool mainProgramRuns = platform::WindowExists(kMainWindowTitle, kMainWindowClass);
   if (mainProgramRuns) {
     OVL_LOG("every file is staged: the main program is closed for the install step");
-    observer_.OnStep(RunStep::ClosingMainProgram);
+    Tell([](RunObserver& observer) { observer.OnStep(RunStep::ClosingMainProgram); });
   }
-  observer_.OnStep(RunStep::BuildingRadioPage);
+  Tell([](RunObserver& observer) { observer.OnStep(RunStep::BuildingRadioPage); });
   if (mainProgramRuns) {
     guard_->MainProgramStopped();
     platform::StartProgram(settings.softwareDir + kMainProgram, "-stop", settings.softwareDir);
@@ -576,15 +639,12 @@ void UpdateRun::Install() {
   installing_ = true;
   const std::string journal = staging_.JournalPath();
   InstallOutcome outcome = InstallOutcome::FilesFailed;
-  guard_->BeginInstallStep();
-  observer_.RunBlocking([&] {
-    // Durable before the first rename: from here on, a kill leaves the next start to finish the step.
-    if (!platform::WriteFileReplacing(journal, JournalText(plan))) {
-      OVL_LOG("cannot write the install journal " + Cp1252ToUtf8(journal));
-      return;
-    }
+  // Durable before the first rename: from here on, a kill leaves the next start to finish the step.
+  if (platform::WriteFileReplacing(journal, JournalText(plan))) {
     outcome = CarryOutInstall(plan, journal);
-  });
+  } else {
+    OVL_LOG("cannot write the install journal " + Cp1252ToUtf8(journal));
+  }
   guard_->EndInstallStep();
   switch (outcome) {
     case InstallOutcome::Done:

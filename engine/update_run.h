@@ -1,7 +1,7 @@
-// The update run: from the user's choice to the recorded update, as a state machine that advances on the
-// owner's thread, driven by the start and by the outcome of each file transfer. Every file is downloaded and
-// verified into the staging folder first, with the main program running; only then are they all installed
-// in one short step.
+// The update run: from the user's choice to the recorded update, as a state machine that advances on a
+// thread of its own, driven by the start, by the outcome of each file transfer and by the user's replies.
+// Every file is downloaded and verified into the staging folder first, with the main program running; only
+// then are they all installed in one short step.
 #pragma once
 
 #include <array>
@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "base/threads.h"
 #include "engine/download_selection.h"
 #include "engine/folder_scan.h"
 #include "engine/front_end.h"
 #include "engine/install.h"
 #include "engine/run_guard.h"
 #include "engine/staging.h"
+#include "engine/task_queue.h"
 #include "engine/timing.h"
-#include "engine/ui_channel.h"
+#include "engine/transfer_rate.h"
 #include "engine/update_check.h"
 #include "net/download_worker.h"
 #include "net/http_client.h"
@@ -44,23 +46,19 @@ struct RunInputs {
 
 class UpdateRun {
  public:
-  UpdateRun(RunInputs inputs, RunObserver& observer);
-  // Closes the channel: a transfer that ends later never touches this run. A run left before it completed
-  // (while running, or after a failure) stops its transfer and starts the main program again when it stopped
-  // it; what it staged stays for the next run.
+  // Starts the run's thread; the observer's calls go through `post` (see RunObserver for their order).
+  UpdateRun(RunInputs inputs, RunObserver& observer, PostToFrontEnd post);
+  // Leaves the run: its transfer stops, no further call reaches the observer, and the main program starts
+  // again when the run stopped it. An install step under way is let finish first (it is short); what the
+  // run staged stays for the next run. Returns once the run's thread has ended.
   ~UpdateRun();
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
 
-  // Starts the update of the chosen items. A choice that names no offered item gets Notice::NothingSelected
-  // and starts nothing; so does a call while a run is under way or after it finished.
+  // Any thread: starts the update of the chosen items. A choice that names no offered item gets
+  // Notice::NothingSelected and starts nothing; a call while a run is under way or after it finished is
+  // ignored. After a failure the run may be started again.
   void Start(Selection selection);
-
-  RunPhase Phase() const { return phase_; }
-  // A transfer is under way: the run waits for its outcome.
-  bool Waiting() const { return transferActive_; }
-  const RunInputs& Inputs() const { return inputs_; }
-  UiChannel& Channel() { return *channel_; }
 
  private:
   enum class State {
@@ -70,10 +68,13 @@ class UpdateRun {
     CompareSoftware,
     CheckRoom,
     DownloadRadios,
+    AskAboutNewStations,
     DownloadLogos,
     DownloadSoftware,
     Install,
     Complete,
+    ShowingError,  // a failure waits until the user has seen it
+    Left,          // the run was left before its install step: it does nothing more
   };
   // What the run knows of one batch once its folder is compared.
   struct BatchFiles {
@@ -83,18 +84,24 @@ class UpdateRun {
     FolderNames localNames;
   };
 
+  void StartOnThread(Selection selection);
   void AdvanceRun();
+  // Queues a call of the observer on the front end's thread.
+  void Tell(std::function<void(RunObserver&)> call) const;
+  // Brings a reply of the front end back to the run's thread: the task given runs there, unless it belongs
+  // to an earlier start or the run has been left.
+  std::function<void(std::function<void()>)> BackToRun();
   // The batch of a comparison or download state: whether its item takes part, and its two folders.
   bool IsSelected(State state) const;
   std::string LocalFolderOf(State state) const;
   std::string RemoteFolderOf(State state) const;
   Batch BatchOf(State state) const;
   BatchFiles& FilesOf(State state) { return batches_[static_cast<std::size_t>(BatchOf(state))]; }
+  bool CompareWithServer();
   bool CompareFolder(const std::string& localFolder, const std::string& remoteFolder);
   void ClearLeftOvers() const;
   bool CheckRoom();
   bool SwitchServer();
-  void ReportError(RunError error);
   void SelectFile();
   bool ReuseStagedFile();
   void StartFileDownload();
@@ -105,8 +112,8 @@ class UpdateRun {
   void OnFileDownloaded();
   void OnFileStaged();
   void Install();
-  bool AddNewStations();
-  void Fail(const RunError& error);
+  void AskAboutNewStations();
+  void Fail(RunError error);
   void EndAfterFailure();
   void SetPhase(RunPhase phase);
   void ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes = 0) const;
@@ -115,8 +122,12 @@ class UpdateRun {
 
   RunInputs inputs_;
   RunObserver& observer_;
-  std::shared_ptr<UiChannel> channel_;
+  const PostToFrontEnd post_;
+  // The run's own calls: its start, the transfers' outcomes and the front end's replies.
+  const std::shared_ptr<TaskQueue> tasks_ = std::make_shared<TaskQueue>();
   std::shared_ptr<RunGuard> guard_;
+  // Counts the starts: a reply carries the start it answers.
+  int startNumber_ = 0;
 
   RunPhase phase_ = RunPhase::Choosing;
   State state_ = State::Failed;
@@ -128,6 +139,8 @@ class UpdateRun {
   std::int64_t totalBytes_ = 0;
   std::int64_t doneBytes_ = 0;
   std::int64_t currentFileKo_ = 0;
+  // Fed by the progress reports, which are made from const code: the speed and the time left.
+  mutable TransferRate rate_;
   std::uint64_t currentSize_ = 0;  // the size currentFile_ must have (the signed index's when signed)
   int fileIndex_ = 0;
   std::array<BatchFiles, 3> batches_;
@@ -152,8 +165,11 @@ class UpdateRun {
   bool installing_ = false;
   // The next of inputs_.otherServers to try.
   std::size_t nextServer_ = 0;
-  // Last: its thread is told to end before anything else of the run goes.
+  // The answer about the new stations, once known (yes when nothing needed asking).
+  std::optional<bool> addNewStations_;
   net::DownloadWorker worker_;
+  // Last: it runs the tasks, and the destructor waits for it before anything of the run goes.
+  JoinedThread thread_;
 };
 
 }  // namespace ovl

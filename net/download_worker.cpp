@@ -6,10 +6,10 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "base/log.h"
+#include "base/threads.h"
 
 namespace ovl::net {
 
@@ -78,11 +78,8 @@ void DownloadWorker::Start(FileTransfer transfer, std::chrono::milliseconds paus
   if (transfer.deadline.count() == 0) transfer.deadline = TransferDeadline(transfer.listedSize);
   if (!queue_) {
     auto queue = std::make_shared<Queue>();
-    try {
-      std::thread([queue] { queue->Run(); }).detach();
-    } catch (const std::system_error& error) {
+    if (!StartDetachedThread("the downloads", [queue] { queue->Run(); })) {
       // Without a thread the transfer fails at once; the run still learns it, on this thread.
-      OVL_LOG(std::string("cannot start the download thread: ") + error.what());
       TransferResult failed;
       failed.reason = "no thread";
       report(failed);

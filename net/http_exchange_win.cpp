@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/text_utils.h"
+#include "base/threads.h"
 #include "net/http_exchange.h"
 #include "net/transfer_watch.h"
 
@@ -364,7 +365,10 @@ Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exch
 
   const Clock::time_point started = Clock::now();
   TransferWatch watch(exchange.stallLimit, exchange.lowSpeedWindow, started);
-  std::thread(Converse, talk).detach();
+  if (!StartDetachedThread("a WinHTTP exchange", [talk] { Converse(talk); })) {
+    outcome.reason = "no thread";
+    return outcome;
+  }
 
   std::unique_lock lock(talk->mutex);
   const auto giveUp = [&](std::string why) {

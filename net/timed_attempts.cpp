@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/threads.h"
 
 namespace ovl::net {
 namespace {
@@ -34,19 +35,15 @@ std::optional<std::optional<std::string>> RunOneAttempt(const WorkFunction& work
                                                         std::chrono::milliseconds limit,
                                                         const CancelFlag* stop) {
   auto slot = std::make_shared<AttemptSlot>();
-  try {
-    std::thread([slot, work] {
-      std::optional<std::string> result = work(slot->cancel);
-      const std::lock_guard lock(slot->mutex);
-      slot->result = std::move(result);
-      slot->done = true;
-      slot->finished.notify_all();
-    }).detach();
-  } catch (const std::system_error& error) {
-    // No thread, no attempt: it ends at once without an answer, like a server that cannot be reached.
-    OVL_LOG(std::string("cannot start a worker thread: ") + error.what());
-    return std::optional<std::string>();
-  }
+  const bool started = StartDetachedThread("an attempt", [slot, work] {
+    std::optional<std::string> result = work(slot->cancel);
+    const std::lock_guard lock(slot->mutex);
+    slot->result = std::move(result);
+    slot->done = true;
+    slot->finished.notify_all();
+  });
+  // No thread, no attempt: it ends at once without an answer, like a server that cannot be reached.
+  if (!started) return std::optional<std::string>();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock lock(slot->mutex);
   while (!IsSet(stop)) {

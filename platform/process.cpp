@@ -16,17 +16,19 @@
 
 #include "base/log.h"
 #include "base/text_utils.h"
+#include "base/threads.h"
 
 namespace ovl::platform {
 namespace {
 
 // The started program lives on after us; while we run, someone must collect its exit status.
 void ReapInBackground(pid_t pid) {
-  std::thread([pid] {
+  // Without a thread the program is collected by init once we have ended.
+  StartDetachedThread("a started program's reaper", [pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
-  }).detach();
+  });
 }
 
 // Leading "digits.digits" of a kernel release such as "6.1.0-18-amd64"; empty when it does not start so.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/threads.h"
 
 namespace ovl::platform {
 
@@ -15,13 +16,14 @@ void HandleTerminationSignals(std::function<void(int signal)> onSignal) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals, onSignal = std::move(onSignal)] {
+  // Without its thread a signal stays blocked and pending: the process then ends only by SIGKILL.
+  StartDetachedThread("the termination signals", [signals, onSignal = std::move(onSignal)] {
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
     }
     OVL_LOG("signal " + std::to_string(received) + " received: cancelling");
     onSignal(received);
-  }).detach();
+  });
 }
 
 }  // namespace ovl::platform

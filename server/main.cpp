@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "base/version.h"
 #include "records/signed_index.h"
 #include "server/publish.h"
@@ -127,12 +128,12 @@ int Serve(const std::vector<std::string>& args) {
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  std::thread listener([&server] { server.Run(); });
+  const ovl::JoinedThread listener("the server", [&server] { server.Run(); });
+  if (!listener.Started()) return kExitFailed;
   std::cout << "Serveur prêt : http://" << UrlHost(address) << ":" << *bound << " (racine "
             << std::filesystem::canonical(root).string() << ")" << std::endl;
   while (!stopSignalled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.Stop();
-  listener.join();
   std::cout << "Serveur arrêté." << std::endl;
   return kExitOk;
 }

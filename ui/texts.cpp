@@ -1,5 +1,8 @@
 #include "ui/texts.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/text_utils.h"
 #include "base/version.h"
 
@@ -117,6 +120,7 @@ std::string ErrorCause(const RunError& error) {
 
 std::string ErrorText(const RunError& error) {
   std::string text = ErrorCause(error);
+  if (error.kind == RunErrorKind::ListingFailed) text += std::string("\n\n") + kListingFailedNextStep;
   if (error.installationUnchanged) text += std::string("\n\n") + kInstallationUnchanged;
   return text;
 }
@@ -132,13 +136,41 @@ const char* StepText(RunStep step) {
 }
 
 std::string ProgressText(const Progress& progress) {
-  const char* label = "Logiciel";
-  if (progress.batch == Batch::Radios) label = "Radios";
-  if (progress.batch == Batch::Logos) label = "Logos";
   return "T\xE9l\xE9"
          "chargement : " +
-         std::string(label) + " - " + std::to_string(progress.doneKo) + "ko (de " +
+         std::string(BatchLabel(progress.batch)) + " - " + std::to_string(progress.doneKo) + "ko (de " +
          std::to_string(progress.totalKo) + "ko)";
+}
+
+namespace {
+
+// `bytes` in units of `unit` bytes, with one decimal (a French comma) when `decimal`.
+std::string InUnits(std::int64_t bytes, std::int64_t unit, bool decimal) {
+  if (!decimal) return std::to_string(bytes / unit);
+  const std::int64_t tenths = bytes / (unit / 10);
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+}  // namespace
+
+const char* BatchLabel(Batch batch) {
+  switch (batch) {
+    case Batch::Radios:
+      return "Radios";
+    case Batch::Logos:
+      return "Logos";
+    case Batch::Software:
+      break;
+  }
+  return "Logiciel";
+}
+
+std::string ProgressAmounts(const Progress& progress) {
+  const std::int64_t total = std::max<std::int64_t>(progress.totalBytes, 0);
+  const std::int64_t done = std::clamp<std::int64_t>(progress.doneBytes, 0, total);
+  if (total < 1'000'000) return InUnits(done, 1000, false) + "/" + InUnits(total, 1000, false) + " ko";
+  const bool decimal = total < 10'000'000;
+  return InUnits(done, 1'000'000, decimal) + "/" + InUnits(total, 1'000'000, decimal) + " Mo";
 }
 
 std::string ServerLabel(const std::string& serverUrl) {
@@ -151,6 +183,12 @@ std::string ItemText(Item item, const VersionRecord& record) {
   return (item == Item::Software ? "Ondaleo " : "Liste des radios ") + record.version;
 }
 
+std::string InstalledSummary(const std::string& itemTexts) {
+  return "Mise \xE0 jour install\xE9"
+         "e : " +
+         itemTexts + ".";
+}
+
 std::string VersionLine(const VersionRecord& record) {
   return "Version " + record.version + " - " + record.date;
 }
@@ -159,6 +197,52 @@ std::string DisplayComment(const std::string& comment) {
   std::string shown = comment;
   ReplaceAll(shown, "\\n", "\n");
   return shown;
+}
+
+std::string ReadableSize(std::int64_t bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes < 1'000'000) return std::to_string(bytes / 1000) + " ko";
+  const bool giga = bytes >= 1'000'000'000;
+  const std::int64_t unit = giga ? 1'000'000'000 : 1'000'000;
+  const char* name = giga ? " Go" : " Mo";
+  // Tenths while they say something (below 100 units), the French decimal comma; whole units above.
+  if (bytes >= 100 * unit) return std::to_string(bytes / unit) + name;
+  const std::int64_t tenths = bytes / (unit / 10);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+  return text + name;
+}
+
+std::string ReadableDuration(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  if (seconds < 3600) {
+    const std::int64_t rest = seconds % 60;
+    return std::to_string(seconds / 60) + " min" + (rest != 0 ? " " + std::to_string(rest) + " s" : "");
+  }
+  const std::int64_t minutes = (seconds % 3600) / 60;
+  return std::to_string(seconds / 3600) + " h " + (minutes < 10 ? "0" : "") + std::to_string(minutes) +
+         " min";
+}
+
+std::string RunProgressLine(const Progress& progress) {
+  std::string line = ReadableSize(progress.runDoneBytes) + " sur " + ReadableSize(progress.runTotalBytes);
+  if (progress.bytesPerSecond) {
+    line += " \xB7 " + ReadableSize(static_cast<std::int64_t>(*progress.bytesPerSecond)) + "/s";
+  }
+  if (progress.secondsLeft) line += " \xB7 encore " + ReadableDuration(*progress.secondsLeft);
+  return line;
+}
+
+std::string ItemSpoken(const std::string& itemText, bool checked) {
+  return itemText + (checked ? ", coch\xE9"
+                               "e"
+                             : ", non coch\xE9"
+                               "e");
+}
+
+std::string CountSpoken(long count) {
+  return std::to_string(count) + " " + (count > 1 ? kManySelected : kOneSelected);
 }
 
 std::string FileLine(const std::string& fileName) {

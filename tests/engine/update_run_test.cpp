@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -46,20 +47,50 @@ std::string Binary(char seed, std::size_t size) {
   return bytes;
 }
 
+// Takes a run's calls on the test's thread, as a front end would, and records them.
 class RecordingObserver : public RunObserver {
  public:
-  void OnPhase(RunPhase phase) override { phases.push_back(phase); }
+  void OnPhase(RunPhase phase) override {
+    phases.push_back(phase);
+    phase_ = phase;
+    if (phase == RunPhase::Finished || phase == RunPhase::Failed) settled_ = true;
+  }
   void OnProgress(const Progress& progress) override { progresses.push_back(progress); }
   void OnStep(RunStep step) override { steps.push_back(step); }
-  void OnError(const RunError& error) override { errors.push_back(error); }
-  bool Ask(Question question) override {
+  void OnError(const RunError& error, Seen seen) override {
+    errors.push_back(error);
+    seen();
+  }
+  void Ask(Question question, Answer reply) override {
     questions.push_back(question);
     if (onAsk) onAsk();
-    return answer;
+    if (holdAnswers) {
+      heldAnswer = std::move(reply);
+    } else {
+      reply(answer);
+    }
   }
-  void ShowNotice(Notice notice) override { notices.push_back(notice); }
+  void ShowNotice(Notice notice) override {
+    notices.push_back(notice);
+    settled_ = true;
+  }
+
+  PostToFrontEnd Post() {
+    return [this](std::function<void()> call) { calls_.Post(std::move(call)); };
+  }
+  // Takes the run's calls until `done()` holds.
+  void TakeCallsUntil(const std::function<bool()>& done) { calls_.RunUntil(done); }
+  // Takes the run's calls until it has finished, failed or refused the choice; says where it stands.
+  RunPhase Settle() {
+    calls_.RunUntil([&] { return settled_; });
+    settled_ = false;
+    return phase_;
+  }
 
   bool answer = true;
+  // The questions are not answered at once: their reply waits in heldAnswer.
+  bool holdAnswers = false;
+  Answer heldAnswer;
   std::function<void()> onAsk;
   std::vector<RunPhase> phases;
   std::vector<Progress> progresses;
@@ -67,6 +98,11 @@ class RecordingObserver : public RunObserver {
   std::vector<RunError> errors;
   std::vector<Question> questions;
   std::vector<Notice> notices;
+
+ private:
+  TaskQueue calls_;
+  RunPhase phase_ = RunPhase::Choosing;
+  bool settled_ = false;
 };
 
 class UpdateRunTest : public ::testing::Test {
@@ -102,10 +138,9 @@ class UpdateRunTest : public ::testing::Test {
 
   // Starts a run of the chosen items and lets it go until it waits for the user again.
   RunPhase Run(Selection selection) {
-    UpdateRun run(inputs, view);
+    UpdateRun run(inputs, view, view.Post());
     run.Start(selection);
-    run.Channel().Pump([&] { return !run.Waiting(); });
-    return run.Phase();
+    return view.Settle();
   }
 
   std::vector<std::string> RequestedFiles() const {
@@ -177,6 +212,29 @@ TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
   EXPECT_EQ(last.totalKo, 16);
 }
 
+// One count for the whole update: it starts at nothing, never goes back across the batches, keeps one total
+// (the three folders are compared before the first download) and ends at that total.
+TEST_F(UpdateRunTest, ProgressCountsTheWholeUpdateAcrossItsBatches) {
+  ASSERT_EQ(Run({.software = true, .radioList = true}), RunPhase::Finished);
+  ASSERT_FALSE(view.progresses.empty());
+  std::int64_t batchTotals = 0;
+  std::int64_t lastDone = 0;
+  std::set<Batch> batches;
+  for (const Progress& p : view.progresses) {
+    EXPECT_EQ(p.runTotalBytes, view.progresses.front().runTotalBytes);
+    EXPECT_GE(p.runDoneBytes, lastDone) << "the count goes back in batch " << static_cast<int>(p.batch);
+    EXPECT_LE(p.runDoneBytes, p.runTotalBytes);
+    lastDone = p.runDoneBytes;
+    if (p.BatchDone() && batches.insert(p.batch).second) batchTotals += p.totalBytes;
+  }
+  EXPECT_EQ(batches.size(), 3u) << "Radios, Logos and Logiciel each reported";
+  EXPECT_EQ(view.progresses.front().runDoneBytes, 0);
+  EXPECT_EQ(view.progresses.front().runTotalBytes, batchTotals);
+  EXPECT_EQ(view.progresses.back().runDoneBytes, batchTotals);
+  // A run of a few kilobytes on this machine says no speed: too little to mean anything.
+  EXPECT_FALSE(view.progresses.back().bytesPerSecond.has_value());
+}
+
 TEST_F(UpdateRunTest, OnlyTheSoftwareItemStillRebuildsThePage) {
   ASSERT_EQ(Run({.software = true}), RunPhase::Finished);
   for (const std::string& path : RequestedFiles()) EXPECT_EQ(path.rfind("/soft/", 0), 0u) << path;
@@ -212,9 +270,9 @@ TEST_F(UpdateRunTest, ThePersonalListKeepsItsStationsAndAsksAboutNewOnes) {
   }
 }
 
-// The question comes once everything is downloaded and before the install step: the installation is
-// untouched while it waits for its answer, and the answer still shapes the page.
-TEST_F(UpdateRunTest, ThePersonalListQuestionComesBeforeTheInstallStep) {
+// The question comes as soon as the station pages are staged, and the rest downloads while it waits for its
+// answer; the install step waits for it, and the answer still shapes the page.
+TEST_F(UpdateRunTest, ThePersonalListQuestionComesWhileTheRestDownloads) {
   software.Write("html/haut.htm",
                  "<option value=\"fip.htm\">Fip</option>\r\n"
                  "<!--<option value=\"RTL.htm\">RTL</option>-->\r\n");
@@ -222,15 +280,29 @@ TEST_F(UpdateRunTest, ThePersonalListQuestionComesBeforeTheInstallStep) {
   bool checked = false;
   view.onAsk = [&] {
     checked = true;
-    EXPECT_EQ(RequestedFiles().size(), 8u) << "every file is fetched before the question";
-    EXPECT_FALSE(software.Exists("html/europe1.htm"));
-    EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100));
-    EXPECT_EQ(software.Read("html/haut.htm"), oldPage);
-    EXPECT_TRUE(view.steps.empty()) << "the install step has not begun";
+    // In the order of the run's calls: right after the station pages' batch, before the logos' first file.
+    ASSERT_FALSE(view.progresses.empty());
+    EXPECT_EQ(view.progresses.back().batch, Batch::Radios);
+    EXPECT_TRUE(view.progresses.back().BatchDone());
   };
-  view.answer = false;
-  ASSERT_EQ(Run({true, true}), RunPhase::Finished);
-  EXPECT_TRUE(checked);
+  view.holdAnswers = true;
+  UpdateRun run(inputs, view, view.Post());
+  run.Start({true, true});
+  view.TakeCallsUntil([&] {
+    return !view.progresses.empty() && view.progresses.back().batch == Batch::Software &&
+           view.progresses.back().BatchDone();
+  });
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(view.heldAnswer);
+  // Everything is downloaded, and the run waits for the answer with the installation untouched.
+  EXPECT_EQ(RequestedFiles().size(), 8u);
+  EXPECT_FALSE(software.Exists("html/europe1.htm"));
+  EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('x', 100));
+  EXPECT_EQ(software.Read("html/haut.htm"), oldPage);
+  EXPECT_TRUE(view.steps.empty()) << "the install step has not begun";
+
+  view.heldAnswer(false);
+  ASSERT_EQ(view.Settle(), RunPhase::Finished);
   EXPECT_NE(software.Read("html/haut.htm").find("<!--<option value=\"europe1.htm\">"), std::string::npos);
 }
 
@@ -329,10 +401,9 @@ TEST_F(UpdateRunTest, ARunStartedAgainAsksOnlyForTheBytesItStillHolds) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(software.Path() + kStagingFolder);
     server.SetBehaviour("/soft/Ondaleo.exe", {.cutShort = true});
-    UpdateRun run(inputs, view);
+    UpdateRun run(inputs, view, view.Post());
     run.Start({.software = true});
-    run.Channel().Pump([&] { return !run.Waiting(); });
-    ASSERT_EQ(run.Phase(), RunPhase::Failed);
+    ASSERT_EQ(view.Settle(), RunPhase::Failed);
 
     if (c.partialRemoved) {
       std::filesystem::remove_all(software.Path() + kStagingFolder);
@@ -340,8 +411,7 @@ TEST_F(UpdateRunTest, ARunStartedAgainAsksOnlyForTheBytesItStillHolds) {
     server.SetBehaviour("/soft/Ondaleo.exe", {});
     server.ClearRequests();
     run.Start({.software = true});
-    run.Channel().Pump([&] { return !run.Waiting(); });
-    EXPECT_EQ(run.Phase(), RunPhase::Finished);
+    EXPECT_EQ(view.Settle(), RunPhase::Finished);
     EXPECT_EQ(RangesOf(server, "/soft/Ondaleo.exe"), c.ranges);
     EXPECT_EQ(software.Read("Ondaleo.exe"), Binary('m', 4096));
     // What the failed run had staged whole is taken again only when the staging folder went.

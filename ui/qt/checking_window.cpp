@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/threads.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_text.h"
 #include "ui/texts.h"
@@ -70,7 +71,7 @@ ServerChoice RunCheckInWindow(const UpdateCheck& check, const DialogSetup& setup
   // or dropped with them once they go.
   QEventLoop loop;
   ServerChoice choice;
-  std::thread worker([&] {
+  const auto work = [&] {
     CheckHooks hooks;
     hooks.stop = stop;
     hooks.onAsking = [&window](const std::string& serverUrl) {
@@ -79,9 +80,11 @@ ServerChoice RunCheckInWindow(const UpdateCheck& check, const DialogSetup& setup
     };
     choice = check(hooks);
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
+  };
+  JoinedThread worker("the update check", work);
+  if (!worker.Started()) work();
   loop.exec();
-  worker.join();
+  worker.Join();
   shower.stop();
   window.hide();
   // A stop pressed as the last answer came in still means the user wants no update now.

@@ -44,9 +44,4 @@ std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* owner, const QString& caption
   return box;
 }
 
-bool AskYesNoBox(QMessageBox& box) {
-  box.exec();
-  return box.clickedButton() == box.button(QMessageBox::Yes);
-}
-
 }  // namespace ovl

@@ -17,7 +17,4 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& text, c
 std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* owner, const QString& caption, const QString& text,
                                           MessageIcon icon, QMessageBox::StandardButton defaultAnswer);
 
-// Runs a box made by MakeYesNoBox: true for "Oui".
-bool AskYesNoBox(QMessageBox& box);
-
 }  // namespace ovl

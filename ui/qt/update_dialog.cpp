@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -10,6 +9,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,7 +17,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
 
 #include "ui/progress_share.h"
 #include "ui/qt/about_box.h"
@@ -33,6 +32,8 @@ namespace ovl {
 namespace {
 
 constexpr QSize kSidePictureSize{113, 260};
+// Of the height a larger window adds, the tree's share; the notes (or the progress) take the rest.
+constexpr double kTreeShare = 0.3;
 
 bool IsChecked(const QTreeWidgetItem* item) {
   return item != nullptr && item->checkState(0) == Qt::Checked;
@@ -41,38 +42,33 @@ bool IsChecked(const QTreeWidgetItem* item) {
 }  // namespace
 
 UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent)
-    : QDialog(parent), setup_(setup), run_(std::make_unique<UpdateRun>(inputs, *this)) {
+    : QDialog(parent), setup_(setup), inputs_(inputs) {
   PrepareDialogWindow(*this, FromCp1252(texts::kUpdateCaption), setup, true);
   BuildControls();
   InsertItems();
+  // The dialog opens ready to be read and answered from the keyboard: the first item's notes in sight, the
+  // focus in the tree so that Space ticks, and a lone item already ticked, so that a first Enter starts it.
+  if (items_.size() == 1) FirstItem()->setCheckState(0, Qt::Checked);
+  if (FirstItem() != nullptr) tree_->setCurrentItem(FirstItem());
   UpdateCount();
   CentreOnPrimaryScreen(*this);
-  download_->setFocus();
+  tree_->setFocus();
 
-  // Transfer outcomes are handed over on a worker thread; they are run here, on the dialog's thread. The
-  // wake-up is called on that worker thread, and the last reference to the channel that holds it may be
-  // dropped there too, while this dialog is being deleted: so it holds nothing of Qt's (a QPointer's
-  // reference count belongs to the GUI thread), only a shared flag. It posts to the application object,
-  // which outlives every dialog; the posted call runs on the GUI thread, where the flag and the dialog's
-  // destruction are ordered, and touches the dialog only while the flag says it lives.
-  const std::shared_ptr<std::atomic<bool>> alive = alive_;
-  UpdateDialog* const self = this;
-  run_->Channel().SetWakeUp([alive, self] {
-    if (!alive->load()) return;
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(
-          app,
-          [alive, self] {
-            if (alive->load()) self->DrainRun();
-          },
-          Qt::QueuedConnection);
-    }
+  // The run's calls come from its thread as queued calls of this dialog: they run here, in order, and Qt
+  // drops those still queued should the dialog go first. The run's thread has ended before the dialog goes
+  // (run_ is its last member), so no call is queued for a dialog being destroyed. A call that comes after the
+  // dialog has ended (run_ gone) is for nobody.
+  run_ = std::make_unique<UpdateRun>(inputs, *this, [this](std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+          if (run_) call();
+        },
+        Qt::QueuedConnection);
   });
 }
 
-UpdateDialog::~UpdateDialog() {
-  alive_->store(false);
-}
+UpdateDialog::~UpdateDialog() = default;
 
 void UpdateDialog::BuildControls() {
   DialogUnits du(font());
@@ -94,20 +90,34 @@ void UpdateDialog::BuildControls() {
   download_->setDefault(true);
   cancel_ = AddPushButton(*this, FromCp1252(texts::kCancelButton), du.Rect(171, 148, 50, 14));
 
-  status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 95, 160, 8),
-                          Qt::AlignHCenter | Qt::AlignTop, false);
+  // The status line takes two lines and the whole width beside the picture, so that no size it counts cuts
+  // it.
+  status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 88, 161, 16),
+                          Qt::AlignHCenter | Qt::AlignBottom, true);
+  status_->setObjectName("statusLine");
   progress_ = new QProgressBar(this);
-  progress_->setGeometry(du.Rect(88, 105, 152, 18));
+  progress_->setGeometry(du.Rect(88, 105, 152, 11));
   progress_->setTextVisible(false);
   progress_->setRange(0, kProgressScale);
   progress_->setValue(0);
+  progress_->setAccessibleName(FromCp1252(texts::kProgressName));
+  // During a run the bar holds the focus: what a screen reader then reads is where the run stands.
+  progress_->setFocusPolicy(Qt::StrongFocus);
   // Between the bar and the count: which file the bar is filling with, so that a long file reads as work
   // under way and not as a hang.
-  fileLine_ = AddStaticText(*this, {}, du.Rect(88, 124, 152, 8), Qt::AlignHCenter | Qt::AlignTop, false);
+  fileLine_ = AddStaticText(*this, {}, du.Rect(88, 125, 152, 8), Qt::AlignHCenter | Qt::AlignTop, false);
   fileLine_->setObjectName("fileLine");
+  // Under the bar: the whole update in sizes people read, its speed and the time left.
+  runLine_ = AddStaticText(*this, {}, du.Rect(84, 117, 161, 8), Qt::AlignHCenter | Qt::AlignTop, false);
+  runLine_->setObjectName("runLine");
 
   instruction_ = AddStaticText(*this, FromCp1252(texts::kInstruction), du.Rect(89, 8, 144, 18),
                                Qt::AlignLeft | Qt::AlignTop, true);
+  // In the instruction's place once it no longer applies: the warning that the main program closes for the
+  // install step, kept until the run ends, then what the run installed.
+  runNote_ = AddStaticText(*this, {}, du.Rect(89, 2, 154, 27), Qt::AlignLeft | Qt::AlignVCenter, true);
+  runNote_->setObjectName("runNote");
+  runNote_->hide();
 
   tree_ = new QTreeWidget(this);
   tree_->setGeometry(du.Rect(88, 30, 152, 41));
@@ -120,21 +130,25 @@ void UpdateDialog::BuildControls() {
   tree_->setDragEnabled(false);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_->installEventFilter(this);
+  tree_->setAccessibleName(FromCp1252(texts::kTreeName));
+  tree_->setAccessibleDescription(FromCp1252(texts::kInstruction));
   if (setup_.styleSheet.isEmpty()) {
     auto* clearChecks = new ClearCheckBoxStyle;
     clearChecks->setParent(tree_);
     tree_->setStyle(clearChecks);
   }
 
+  // The number first, then its words, as they read.
+  count_ = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
   countLabel_ =
       AddStaticText(*this, FromCp1252(texts::kOneSelected), du.Rect(101, 134, 85, 8), Qt::AlignLeft, false);
-  count_ = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
   server_ = AddStaticText(*this, {}, du.Rect(88, 78, 152, 9), Qt::AlignHCenter | Qt::AlignVCenter, false);
   server_->setObjectName("serverLabel");
   server_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  for (QWidget* hidden : {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_),
-                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
+  for (QWidget* hidden :
+       {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(server_),
+        static_cast<QWidget*>(fileLine_), static_cast<QWidget*>(runLine_)}) {
     hidden->hide();
   }
   // The about box, within sight: a small button beside Annuler, named by the context menu's entry.
@@ -156,7 +170,45 @@ void UpdateDialog::BuildControls() {
 
   connect(download_, &QPushButton::clicked, this, &UpdateDialog::OnDownloadButton);
   connect(cancel_, &QPushButton::clicked, this, &UpdateDialog::reject);
-  setFixedSize(du.Size(247, 175));
+
+  // The template's size is the smallest; a larger window gives its room to the notes and the tree (and to
+  // the progress in their place), across to every line, and keeps the buttons at the bottom right.
+  setMinimumSize(du.Size(247, 175));
+  resize(minimumSize());
+  const struct {
+    QWidget* widget;
+    Growth growth;
+  } anchors[] = {
+      {instruction_, {0, 0, 1, 0}},
+      {runNote_, {0, 0, 1, 0}},
+      {tree_, {0, 0, 1, kTreeShare}},
+      {description_, {0, kTreeShare, 1, 1 - kTreeShare}},
+      {descriptionArea_, {0, kTreeShare, 1, 1 - kTreeShare}},
+      {server_, {0, kTreeShare, 1, 0}},
+      {status_, {0, kTreeShare, 1, 0}},
+      {progress_, {0, kTreeShare, 1, 0}},
+      {runLine_, {0, kTreeShare, 1, 0}},
+      {fileLine_, {0, kTreeShare, 1, 0}},
+      {count_, {0, 1, 0, 0}},
+      {countLabel_, {0, 1, 0, 0}},
+      {download_, {1, 1, 0, 0}},
+      {cancel_, {1, 1, 0, 0}},
+      {about_, {1, 1, 0, 0}},
+  };
+  for (const auto& anchor : anchors)
+    anchors_.push_back({anchor.widget, anchor.widget->geometry(), anchor.growth});
+}
+
+void UpdateDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const double dx = width() - minimumWidth();
+  const double dy = height() - minimumHeight();
+  for (const Anchor& anchor : anchors_) {
+    const Growth& g = anchor.growth;
+    QRect rect = anchor.base.translated(static_cast<int>(g.moveX * dx), static_cast<int>(g.moveY * dy));
+    rect.setSize(rect.size() + QSize(static_cast<int>(g.growX * dx), static_cast<int>(g.growY * dy)));
+    anchor.widget->setGeometry(rect);
+  }
 }
 
 void UpdateDialog::BuildDescription(const DialogUnits& du) {
@@ -194,22 +246,39 @@ void UpdateDialog::BuildDescription(const DialogUnits& du) {
   layout->addWidget(comment_);
   layout->addStretch(1);
   descriptionArea_->setWidget(content);
+  descriptionArea_->setAccessibleName(FromCp1252(texts::kNotesName));
 }
 
 void UpdateDialog::InsertItems() {
-  const RunInputs& inputs = run_->Inputs();
-  for (const Item item : inputs.OfferedItems()) {
+  for (const Item item : inputs_.OfferedItems()) {
     auto* line =
-        new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs.RecordOf(item)))));
+        new QTreeWidgetItem(tree_, QStringList(FromCp1252(texts::ItemText(item, inputs_.RecordOf(item)))));
     line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     line->setCheckState(0, Qt::Unchecked);
     // A line too long for the tree is cut: the whole of it shows on hover.
     line->setToolTip(0, line->text(0));
+    line->setData(0, Qt::AccessibleDescriptionRole, FromCp1252(texts::VersionLine(inputs_.RecordOf(item))));
     items_.emplace_back(line, item);
+    SpeakItem(line);
   }
-  // Every change of a check mark counts, by mouse or by keyboard.
+  // Every change of a check mark counts, by mouse or by keyboard; an item ticked shows its notes.
   connect(tree_, &QTreeWidget::itemChanged, this, &UpdateDialog::UpdateCount);
+  connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* line) {
+    SpeakItem(line);
+    if (IsChecked(line) && tree_->isEnabled() && tree_->currentItem() != line) tree_->setCurrentItem(line);
+  });
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &UpdateDialog::ShowSelectedDescription);
+}
+
+void UpdateDialog::SpeakItem(QTreeWidgetItem* line) {
+  const auto entry =
+      std::find_if(items_.begin(), items_.end(), [line](const auto& e) { return e.first == line; });
+  if (entry == items_.end()) return;
+  const std::string itemText = texts::ItemText(entry->second, inputs_.RecordOf(entry->second));
+  const QString spoken = FromCp1252(texts::ItemSpoken(itemText, IsChecked(line)));
+  // Setting it changes the item: said only when it differs, so that the change is not heard again.
+  if (line->data(0, Qt::AccessibleTextRole).toString() != spoken)
+    line->setData(0, Qt::AccessibleTextRole, spoken);
 }
 
 Selection UpdateDialog::CheckedItems() const {
@@ -225,6 +294,9 @@ void UpdateDialog::UpdateCount() {
       std::count_if(items_.begin(), items_.end(), [](const auto& entry) { return IsChecked(entry.first); });
   count_->setText(QString::number(count));
   countLabel_->setText(FromCp1252(count > 1 ? texts::kManySelected : texts::kOneSelected));
+  const QString spoken = FromCp1252(texts::CountSpoken(static_cast<long>(count)));
+  count_->setAccessibleName(spoken);
+  countLabel_->setAccessibleName(spoken);
 }
 
 void UpdateDialog::ShowSelectedDescription() {
@@ -232,7 +304,7 @@ void UpdateDialog::ShowSelectedDescription() {
   if (selected.isEmpty()) return;
   for (const auto& [line, item] : items_) {
     if (line != selected.first()) continue;
-    const VersionRecord& record = run_->Inputs().RecordOf(item);
+    const VersionRecord& record = inputs_.RecordOf(item);
     versionLine_->setText(FromCp1252(texts::VersionLine(record)));
     comment_->setText(FromCp1252(texts::DisplayComment(record.comment)));
     descriptionArea_->verticalScrollBar()->setValue(0);
@@ -240,46 +312,51 @@ void UpdateDialog::ShowSelectedDescription() {
 }
 
 void UpdateDialog::OnDownloadButton() {
-  if (blocking_) return;
-  switch (run_->Phase()) {
+  if (!run_) return;
+  switch (phase_) {
     case RunPhase::Finished:
       EndDialog();
       return;
     case RunPhase::Running:
       return;
     case RunPhase::Choosing:
-    case RunPhase::Failed:
-      run_->Start(CheckedItems());
+    case RunPhase::Failed: {
+      // The click shows at once what follows; the run confirms it, or refuses an empty choice with its
+      // notice.
+      const Selection chosen = CheckedItems();
+      if (!chosen.Empty()) ShowRunView();
+      run_->Start(chosen);
       return;
+    }
   }
 }
 
 void UpdateDialog::reject() {
-  // While a long step runs the dialog takes no input: a close request waits until the step is done, as a
-  // click does.
-  if (blocking_) {
+  // The install step, the only part of a run that changes the installation, is short and is not cut
+  // halfway: a close request waits until it is over. Before it, cancelling leaves the program as it was, so
+  // the run ends at once, with no warning that would not be true.
+  if (installing_) {
     closeRequested_ = true;
     return;
   }
-  // A run under way is still downloading: its install step, the only part that changes the installation,
-  // holds input back until it is over. Cancelling before it leaves the program as it was, so it ends at
-  // once, with no warning that would not be true.
   // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
   // all the same, only without the hand-off to the main program.
-  end_ = run_->Phase() == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
+  end_ = phase_ == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
   QDialog::reject();
 }
 
 void UpdateDialog::done(int result) {
-  // No transfer outcome reaches the run once the dialog has ended; the run itself goes with the dialog.
-  if (run_) run_->Channel().Close();
   QDialog::done(result);
+  // The run ends with the dialog, once it is out of sight: its transfer stops and nothing of it reaches the
+  // dialog any more.
+  run_.reset();
 }
 
 void UpdateDialog::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  menu.addAction(FromCp1252(texts::kAboutMenuEntry), this, &UpdateDialog::ShowAbout);
-  menu.exec(event->globalPos());
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(FromCp1252(texts::kAboutMenuEntry), this, &UpdateDialog::ShowAbout);
+  menu->popup(event->globalPos());
 }
 
 void UpdateDialog::keyPressEvent(QKeyEvent* event) {
@@ -292,8 +369,9 @@ void UpdateDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void UpdateDialog::ShowAbout() {
-  AboutBox about(setup_, this);
-  about.exec();
+  auto* about = new AboutBox(setup_, this);
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->open();
 }
 
 bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -320,16 +398,13 @@ void UpdateDialog::StartUnattended() {
   OnDownloadButton();
 }
 
-void UpdateDialog::DrainRun() {
-  run_->Channel().Drain();
-}
-
 void UpdateDialog::ShowDescription(bool shown) {
   for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(descriptionArea_)}) {
     widget->setVisible(shown);
   }
-  for (QWidget* widget : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_),
-                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_), static_cast<QWidget*>(server_),
+        static_cast<QWidget*>(fileLine_), static_cast<QWidget*>(runLine_)}) {
     widget->setVisible(!shown);
   }
 }
@@ -349,21 +424,26 @@ void UpdateDialog::ShowFileLine(const std::string& fileName) {
 // RunObserver
 
 void UpdateDialog::OnPhase(RunPhase phase) {
+  phase_ = phase;
+  if (phase == RunPhase::Finished || phase == RunPhase::Failed) {
+    installing_ = false;
+    // After "Terminé." there is nothing left to cancel: Terminer alone ends the dialog.
+    cancel_->setEnabled(phase == RunPhase::Failed);
+    // A question still open belongs to a run that is over: its answer would change nothing.
+    if (question_) question_->reject();
+    if (closeRequested_) {
+      closeRequested_ = false;
+      QTimer::singleShot(0, this, &UpdateDialog::reject);
+    }
+  }
   switch (phase) {
     case RunPhase::Running:
-      download_->setText(FromCp1252(texts::kWaitButton));
-      // The choice is made: ticking or unticking now would not change what this run fetches.
-      tree_->setEnabled(false);
-      runFailed_ = false;
-      progress_->setValue(0);
-      ShowFileLine({});
-      ShowDescription(false);
-      server_->setText(FromCp1252(texts::ServerLabel(run_->Inputs().offer.serverUrl)));
-      repaint();
+      ShowRunView();
       break;
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
       ShowFileLine({});
+      ShowRunNote(texts::InstalledSummary(InstalledItems()));
       download_->setText(FromCp1252(texts::kFinishButton));
       // "Terminer" is the ending Enter gives, whichever button had the focus.
       download_->setDefault(true);
@@ -379,48 +459,105 @@ void UpdateDialog::OnPhase(RunPhase phase) {
   }
 }
 
+void UpdateDialog::ShowRunView() {
+  phase_ = RunPhase::Running;
+  download_->setText(FromCp1252(texts::kWaitButton));
+  // The choice is made: ticking or unticking now would not change what this run fetches.
+  tree_->setEnabled(false);
+  runFailed_ = false;
+  progress_->setValue(0);
+  ShowFileLine({});
+  runLine_->clear();
+  ShowRunNote({});
+  ShowDescription(false);
+  progress_->setFocus();
+  server_->setText(FromCp1252(texts::ServerLabel(inputs_.offer.serverUrl)));
+}
+
 void UpdateDialog::OnProgress(const Progress& progress) {
   progress_->setValue(ProgressShare(progress));
   status_->setText(FromCp1252(texts::ProgressText(progress)));
+  if (progress.runTotalBytes > 0) runLine_->setText(FromCp1252(texts::RunProgressLine(progress)));
+  progress_->setAccessibleDescription(status_->text() + "\n" + runLine_->text());
   ShowFileLine(progress.fileName);
 }
 
 void UpdateDialog::OnStep(RunStep step) {
+  // The install step has begun: it runs to its end, Annuler included.
+  installing_ = true;
+  cancel_->setEnabled(false);
   status_->setText(FromCp1252(texts::StepText(step)));
   ShowFileLine({});
+  // The warning is read while the main program closes and the page is rebuilt: it stays in sight, whole.
+  if (step == RunStep::ClosingMainProgram) ShowRunNote(texts::StepText(step));
 }
 
-void UpdateDialog::OnError(const RunError& error) {
-  ShowError(texts::ErrorText(error));
-}
-
-void UpdateDialog::ShowError(const std::string& text) {
-  const auto box = MakeErrorBox(this, FromCp1252(text), setup_);
-  box->exec();
-  // Nobody is there to try again: an unattended run ends with its failure.
-  if (setup_.unattended && runFailed_ && isVisible()) {
-    end_ = DialogEnd::Failed;
-    done(QDialog::Rejected);
+std::string UpdateDialog::InstalledItems() const {
+  // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
+  const Selection started = CheckedItems();
+  std::string list;
+  for (const auto& [line, item] : items_) {
+    if (!(item == Item::Software ? started.software : started.radioList)) continue;
+    if (!list.empty()) list += ", ";
+    list += texts::ItemText(item, inputs_.RecordOf(item));
   }
+  return list;
 }
 
-bool UpdateDialog::Ask(Question question) {
-  if (setup_.unattended) return true;
+void UpdateDialog::ShowRunNote(const std::string& text) {
+  runNote_->setText(FromCp1252(text));
+  runNote_->setVisible(!text.empty());
+  instruction_->setVisible(text.empty());
+}
+
+void UpdateDialog::OnError(const RunError& error, Seen seen) {
+  ShowError(texts::ErrorText(error), std::move(seen));
+}
+
+void UpdateDialog::ShowError(const std::string& text, std::function<void()> then) {
+  QMessageBox* box = MakeErrorBox(this, FromCp1252(text), setup_).release();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  const bool endsTheRun = runFailed_;
+  connect(box, &QMessageBox::finished, this, [this, endsTheRun, then = std::move(then)] {
+    if (then) then();
+    // Nobody is there to try again: an unattended run ends with its failure.
+    if (setup_.unattended && endsTheRun && isVisible()) {
+      end_ = DialogEnd::Failed;
+      done(QDialog::Rejected);
+    }
+  });
+  box->open();
+}
+
+void UpdateDialog::Ask(Question question, Answer answer) {
+  if (setup_.unattended) {
+    answer(true);
+    return;
+  }
   // Adding the new stations to the personal list is what the question proposes and what most people want;
   // "Non" loses nothing that cannot be done by hand later, so Enter keeps answering "Oui".
-  const auto box =
+  QMessageBox* box =
       MakeYesNoBox(this, FromCp1252(texts::QuestionCaption(question)),
-                   FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes);
-  return AskYesNoBox(*box);
+                   FromCp1252(texts::QuestionText(question)), MessageIcon::Question, QMessageBox::Yes)
+          .release();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [box, answer = std::move(answer)] {
+    answer(box->clickedButton() == box->button(QMessageBox::Yes));
+  });
+  question_ = box;
+  box->open();
 }
 
 void UpdateDialog::ShowNotice(Notice notice) {
-  RunNoticeDialog(notice, setup_, this);
+  auto* dialog = new NoticeDialog(notice, setup_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 void UpdateDialog::ResetSelectionView() {
   download_->setText(FromCp1252(texts::kDownloadButton));
   tree_->setEnabled(true);
+  ShowRunNote({});
   ShowDescription(true);
   for (const auto& entry : items_) entry.first->setCheckState(0, Qt::Unchecked);
   UpdateCount();
@@ -432,24 +569,6 @@ void UpdateDialog::ResetSelectionView() {
 void UpdateDialog::EndDialog() {
   end_ = DialogEnd::Finished;
   done(QDialog::Accepted);
-}
-
-void UpdateDialog::RunBlocking(const std::function<void()>& step) {
-  // The step runs on a thread of its own while this thread keeps painting; input waits until it is done.
-  blocking_ = true;
-  QEventLoop loop;
-  std::thread worker([&step, &loop] {
-    step();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-  blocking_ = false;
-  if (closeRequested_) {
-    closeRequested_ = false;
-    // After the handler that ran the step has returned: the run must not end under its own feet.
-    QTimer::singleShot(0, this, &UpdateDialog::reject);
-  }
 }
 
 }  // namespace ovl

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QDialog>
-#include <atomic>
+#include <QMessageBox>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,17 +57,22 @@ class UpdateDialog : public QDialog, public RunObserver {
   QProgressBar* ProgressBar() const { return progress_; }
   // The file being fetched, under the bar.
   QLabel* FileLine() const { return fileLine_; }
+  // The whole update under the bar: sizes, speed, time left.
+  QLabel* RunLine() const { return runLine_; }
+  // In the instruction's place during the install step and after: the closing warning, what was installed.
+  QLabel* RunNote() const { return runNote_; }
+  QLabel* Instruction() const { return instruction_; }
   QToolButton* AboutButton() const { return about_; }
-  const UpdateRun& Run() const { return *run_; }
+  // Where the run stands, as its calls have told this dialog so far.
+  RunPhase Phase() const { return phase_; }
 
-  // RunObserver
+  // RunObserver: the run's calls, on this dialog's thread.
   void OnPhase(RunPhase phase) override;
   void OnProgress(const Progress& progress) override;
   void OnStep(RunStep step) override;
-  void OnError(const RunError& error) override;
-  bool Ask(Question question) override;
+  void OnError(const RunError& error, Seen seen) override;
+  void Ask(Question question, Answer answer) override;
   void ShowNotice(Notice notice) override;
-  void RunBlocking(const std::function<void()>& step) override;
 
  public slots:
   void OnDownloadButton();
@@ -78,27 +85,48 @@ class UpdateDialog : public QDialog, public RunObserver {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // How a control follows the window beyond its smallest size: the shares of the added width and height by
+  // which it moves and grows.
+  struct Growth {
+    double moveX, moveY, growX, growY;
+  };
+  struct Anchor {
+    QWidget* widget;
+    QRect base;  // at the smallest size
+    Growth growth;
+  };
+
   void BuildControls();
   void BuildDescription(const DialogUnits& du);
   void InsertItems();
   void ShowSelectedDescription();
   void UpdateCount();
+  // The item's name for a screen reader: its line and whether it is ticked.
+  void SpeakItem(QTreeWidgetItem* line);
   void ShowDescription(bool shown);
   void ShowFileLine(const std::string& fileName);
-  void DrainRun();
+  // Empty: the instruction again.
+  void ShowRunNote(const std::string& text);
+  // The items of the run started, with their versions, as the tree names them.
+  std::string InstalledItems() const;
+  // The view of a run under way: "Patientez...", the choice fixed, the progress in place of the description.
+  void ShowRunView();
   void StartUnattended();
   Selection CheckedItems() const;
   // The selection view back as at the start: button "Télécharger >", description shown and empty, progress
   // hidden, every item unchecked.
   void ResetSelectionView();
-  void ShowError(const std::string& text);
+  // Shows the error box, window-modal, and calls `then` once it is closed.
+  void ShowError(const std::string& text, std::function<void()> then = {});
   // "Terminer".
   void EndDialog();
 
   DialogSetup setup_;
+  const RunInputs inputs_;
 
   QLabel* picture_ = nullptr;
   QLabel* instruction_ = nullptr;
@@ -112,20 +140,24 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* server_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* fileLine_ = nullptr;
+  QLabel* runLine_ = nullptr;
+  QLabel* runNote_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* countLabel_ = nullptr;
   QPushButton* download_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QToolButton* about_ = nullptr;
+  std::vector<Anchor> anchors_;
+  QPointer<QMessageBox> question_;  // the question open, if any
 
   DialogEnd end_ = DialogEnd::Cancelled;
-  bool blocking_ = false;        // a long step runs: input waits
+  RunPhase phase_ = RunPhase::Choosing;
+  bool installing_ = false;      // the install step runs: it cannot be cancelled, a close waits for its end
   bool closeRequested_ = false;  // the dialog was asked to close meanwhile
   bool runFailed_ = false;       // the selection view came back after a failure
   bool shown_ = false;
-  // Set while this dialog lives; read by the channel's wake-up, which may outlive it on another thread.
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-  // Declared last: it goes first, closing its channel while the controls still exist.
+  // Declared last: it goes first, its thread ended while the controls still exist. Gone once the dialog has
+  // ended.
   std::unique_ptr<UpdateRun> run_;
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cstdlib>
 
 #include "tests/ui/qt/qt_test_helpers.h"
@@ -96,9 +98,10 @@ TEST(Skin, UpdateDialogAndItsMessageBoxesWearIt) {
 
   // A message box belongs to the dialog and so takes its style sheet; the about box applies it itself.
   ModalAnswerer answerer;
-  dialog.OnError({RunErrorKind::InstallFailed, "essai.txt"});
+  dialog.OnError({RunErrorKind::InstallFailed, "essai.txt"}, [] {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() == 1; }));
   dialog.ShowAbout();
-  ASSERT_EQ(answerer.Shown().size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Shown().size() == 2; }));
   EXPECT_EQ(answerer.Shown()[0].owner, &dialog);
   EXPECT_EQ(answerer.Shown()[1].styleSheet, sheet);
 

@@ -75,7 +75,13 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
       captions << Caption(*dialog);
     } else if (step == 1 && Caption(*dialog) == "Terminer") {
       step = 2;
-      captions << dialog->StatusLine()->text();
+      captions << dialog->StatusLine()->text() << dialog->RunNote()->text();
+      // What was done is said in place of the instruction to tick; nothing is left to cancel.
+      EXPECT_TRUE(dialog->RunNote()->isVisible());
+      EXPECT_FALSE(dialog->Instruction()->isVisible());
+      EXPECT_FALSE(dialog->CancelButton()->isEnabled());
+      EXPECT_EQ(dialog->ProgressBar()->value(), dialog->ProgressBar()->maximum());
+      EXPECT_TRUE(dialog->RunLine()->text().contains(" sur ")) << dialog->RunLine()->text().toStdString();
       EXPECT_TRUE(dialog->ProgressBar()->isVisible());
       EXPECT_TRUE(dialog->ServerLabel()->text().startsWith("Serveur : 127.0.0.1:"));
       QTest::mouseClick(dialog->DownloadButton(), Qt::LeftButton);
@@ -89,7 +95,9 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
   const DialogEnd end = frontEnd->RunUpdateDialog(inputs);
   EXPECT_EQ(end, DialogEnd::Finished);
   EXPECT_EQ(step, 2);
-  EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9.")}));
+  EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9."),
+                                   QString::fromUtf8("Mise \xC3\xA0 jour install\xC3\xA9"
+                                                     "e : Ondaleo 2.2, Liste des radios 2025.03.")}));
   ExpectInstalled();
 }
 
@@ -140,7 +148,9 @@ TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Run().Waiting(); }, kRunLimitMs));
+  // The software file is under way.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return dialog.FileLine()->toolTip().contains("notes.txt"); }, kRunLimitMs));
   EXPECT_EQ(Caption(dialog), "Patientez...");
   EXPECT_TRUE(dialog.ServerLabel()->isVisible());
   EXPECT_FALSE(dialog.DescriptionBox()->isVisible());
@@ -163,43 +173,32 @@ TEST_F(UpdateRunInDialog, CancelEndsADownloadAtOnce) {
   // The dialog and its run go first; the stalled transfer ends when the server stops, and finds the run gone.
 }
 
-TEST_F(UpdateRunInDialog, LongStepKeepsTheLoopRunningAndHoldsInputBack) {
-  // The radio list's listing takes a while, within its time limit.
+// A long step (a slow listing) runs on the run's own thread: the dialog answers meanwhile, and Annuler ends
+// the run at once, with nothing installed.
+TEST_F(UpdateRunInDialog, CancelDuringAListingEndsAtOnce) {
   Behaviour slow;
   slow.delay = 300ms;
   site_.Server().SetBehaviour("/liste_radio/listfiles.php", slow);
   RunInputs inputs = site_.Inputs();
   inputs.access.timing.second = 100ms;  // 1.2 s per listing attempt: one attempt is enough
-  // The software file never arrives whole, so that the run is still under way when the step is over.
-  Behaviour stall;
-  stall.stall = true;
-  site_.Server().SetBehaviour("/soft/notes.txt", stall);
+  const std::string versionsBefore = site_.Local().Read("app/versions.txt");
   UpdateDialog dialog(inputs, {});
   dialog.show();
   ClickCheckBox(*dialog.Tree(), *dialog.FirstItem());
   ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
-
-  // Timers run during the listing, but the dialog acts on no click, key or close meanwhile: the close request
-  // is answered once the step is done, by ending the run.
-  bool duringListing = false;
-  bool stayed = false;
   ModalAnswerer answerer;
-  QTimer::singleShot(100, [&] {
-    duringListing = dialog.Run().Phase() == RunPhase::Running;
-    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-    dialog.close();
-    stayed = dialog.isVisible();
-  });
   QTest::mouseClick(dialog.DownloadButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kRunLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Server().CountRequests("/liste_radio/listfiles.php") == 1; },
+                              kRunLimitMs));
 
-  EXPECT_TRUE(duringListing);
-  EXPECT_TRUE(stayed);
-  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(dialog.Phase(), RunPhase::Running);
+  QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.End(), DialogEnd::Cancelled);
-  EXPECT_EQ(site_.Server().CountRequests("/liste_radio/listfiles.php"), 1);
+  QTest::qWait(50);
+  EXPECT_TRUE(answerer.Shown().empty());
+  EXPECT_EQ(site_.Local().Read("app/versions.txt"), versionsBefore);
+  EXPECT_FALSE(site_.Local().Exists("app/html/radio_une.htm"));
 }
 
 TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
@@ -230,6 +229,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   // The failure says that nothing was changed and what was downloaded is kept.
   EXPECT_EQ(answerer.Shown()[0].text,
             QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP\n\n") +
+                FromCp1252(texts::kListingFailedNextStep) + "\n\n" +
                 FromCp1252(texts::kInstallationUnchanged));
   EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
@@ -251,9 +251,10 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
                                                            "e."));
   EXPECT_EQ(dialog.VersionLine()->text(), "");
   EXPECT_EQ(dialog.Comment()->text(), "");
-  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  // The item ticked last, whose notes were in sight, stays the current one.
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.SecondItem()});
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.Run().Phase(), RunPhase::Failed);
+  EXPECT_EQ(dialog.Phase(), RunPhase::Failed);
 
   // The user may try again straight away.
   site_.Server().SetBehaviour("/soft/listfiles.php", Behaviour{});
@@ -273,7 +274,14 @@ TEST_F(UpdateRunInDialog, EveryEndingAfterTermineCompletesTheUpdate) {
   const EndingCase cases[] = {
       {"Enter", [](UpdateDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
        DialogEnd::Finished},
-      {"Annuler", [](UpdateDialog& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); },
+      // Annuler has nothing left to cancel: it is disabled, and a click on it changes nothing.
+      {"Annuler, then Escape",
+       [](UpdateDialog& d) {
+         EXPECT_FALSE(d.CancelButton()->isEnabled());
+         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+         EXPECT_TRUE(d.isVisible());
+         QTest::keyClick(&d, Qt::Key_Escape);
+       },
        DialogEnd::Completed},
       {"Escape", [](UpdateDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, DialogEnd::Completed},
       {"close box", [](UpdateDialog& d) { d.close(); }, DialogEnd::Completed},
