@@ -24,7 +24,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 // What follows a command-line mistake, on its one line: where the whole usage is.
 inline constexpr const char* kSeeHelp = "voir ovlupdate --help";
 
-// The --help text, UTF-8.
-std::string UsageText();
+// The --help text, UTF-8, its lines wrapped at spaces to fit a terminal `columns` wide.
+std::string UsageText(int columns = 80);
 
 }  // namespace ovl

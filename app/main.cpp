@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
     return ovl::kExitUsage;
   }
   if (line->help) {
-    std::cout << ovl::UsageText();
+    // Wrapped to the terminal it is read in; written to a file or a pipe, at the usual 80 columns.
+    std::cout << ovl::UsageText(ovl::platform::StandardOutputIsTerminal()
+                                    ? ovl::platform::TerminalColumns()
+                                    : ovl::platform::kDefaultTerminalColumns);
     return ovl::kExitOk;
   }
   if (line->version) {
@@ -99,8 +102,11 @@ int main(int argc, char** argv) {
 #endif
     return std::make_unique<ovl::TerminalFrontEnd>(
         std::cin, std::cout, std::cerr,
-        ovl::TerminalOptions{line->yes, ovl::platform::StandardOutputIsTerminal(),
-                             ovl::platform::StandardInputIsTerminal(), ovl::platform::TerminalColumns});
+        ovl::TerminalOptions{.yes = line->yes,
+                             .interactive = ovl::platform::StandardOutputIsTerminal(),
+                             .inputIsTerminal = ovl::platform::StandardInputIsTerminal(),
+                             .columns = ovl::platform::TerminalColumns,
+                             .errorIsTerminal = ovl::platform::StandardErrorIsTerminal()});
   });
   return ovl::RunStartup(options, frontEnd);
 }

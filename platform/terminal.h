@@ -8,6 +8,7 @@ namespace ovl::platform {
 inline constexpr int kDefaultTerminalColumns = 80;
 
 bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
 bool StandardInputIsTerminal();
 
 // The width in columns of the terminal on standard output (or, when that is redirected, on standard error

@@ -18,6 +18,10 @@ bool StandardOutputIsTerminal() {
   return IsConsole(STD_OUTPUT_HANDLE);
 }
 
+bool StandardErrorIsTerminal() {
+  return IsConsole(STD_ERROR_HANDLE);
+}
+
 bool StandardInputIsTerminal() {
   return IsConsole(STD_INPUT_HANDLE);
 }

@@ -11,19 +11,17 @@
 #include "engine/update_run.h"
 #include "records/settings.h"
 #include "ui/progress_share.h"
+#include "ui/terminal_layout.h"
 #include "ui/texts.h"
 
 namespace ovl {
 namespace {
 
 constexpr int kDefaultColumns = 80;
-constexpr std::size_t kBarWidth = 30;
-// Narrower than this, the bar says too little to be worth the room it takes from the text.
-constexpr std::size_t kMinBarWidth = 10;
-// A file name shortened below this is dropped rather than shown as a meaningless stub.
+// A server's name is shortened below this only when nothing else fits.
 constexpr std::size_t kMinNameWidth = 5;
-// "…" in Windows-1252: one column, where three dots would take three.
-constexpr char kEllipsis = '\x85';
+// Away from a terminal nothing is wrapped: a log or a script finds each message on one line.
+constexpr std::size_t kNoWrap = std::string::npos;
 
 std::string Utf8(const std::string& cp1252) {
   return Cp1252ToUtf8(cp1252);
@@ -44,92 +42,6 @@ bool IsNo(const std::string& answer) {
   return answer == "n" || answer == "non" || answer == "no";
 }
 
-// French puts a space before these marks (and after «): they stay on the line of the word they belong to.
-bool IsTrailingMark(const std::string& word) {
-  return word == "?" || word == "!" || word == ":" || word == ";" || word == "\xBB";
-}
-
-// The text (Windows-1252, one column a byte) in lines of at most `width` columns broken at spaces, the
-// text's own line breaks kept. A word wider than the line stands alone on its own line, whole. The first
-// line starts with `first`, the others with `rest`.
-std::vector<std::string> WrapWords(const std::string& text, std::size_t width, const std::string& first,
-                                   const std::string& rest) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    const std::string paragraph = text.substr(from, end - from);
-    const std::string& prefix = lines.empty() ? first : rest;
-    // A paragraph's own indent (a comment's list, say) is kept on its first line.
-    const std::size_t indent = std::min(paragraph.find_first_not_of(' '), paragraph.size());
-    std::vector<std::string> words;
-    for (std::size_t at = indent; at < paragraph.size();) {
-      const std::size_t space = std::min(paragraph.find(' ', at), paragraph.size());
-      std::string word = paragraph.substr(at, space - at);
-      at = space + 1;
-      if (word.empty()) continue;
-      if (!words.empty() && (IsTrailingMark(word) || words.back() == "\xAB")) {
-        words.back() += " " + word;
-      } else {
-        words.push_back(std::move(word));
-      }
-    }
-    std::string line = prefix + std::string(indent, ' ');
-    bool lineHasWord = false;
-    for (const std::string& word : words) {
-      if (lineHasWord && line.size() + 1 + word.size() > width) {
-        lines.push_back(line);
-        line = rest;
-        lineHasWord = false;
-      }
-      line += (lineHasWord ? " " : "") + word;
-      lineHasWord = true;
-    }
-    // An empty paragraph is an empty line, not one of trailing spaces.
-    lines.push_back(lineHasWord ? line : std::string());
-    if (end >= text.size()) break;
-    from = end + 1;
-  }
-  return lines;
-}
-
-// The name cut in its middle to `width` columns, both ends kept: they tell files apart best.
-std::string ShortenedInTheMiddle(const std::string& name, std::size_t width) {
-  if (name.size() <= width) return name;
-  if (width == 0) return {};
-  const std::size_t head = (width - 1) / 2;
-  const std::size_t tail = width - 1 - head;
-  return name.substr(0, head) + kEllipsis + name.substr(name.size() - tail);
-}
-
-// The progress line in at most `width` columns. The bar keeps one width for a given terminal, so that it
-// reads as one bar filling; the file name loses its middle first, then the bar goes, and last the text is
-// cut at its end.
-std::string ProgressLine(int share, const std::string& status, const std::string& file, std::size_t width) {
-  std::size_t bar = std::clamp(width / 5, kMinBarWidth, kBarWidth);
-  const std::size_t shortestText =
-      status.size() + (file.empty() ? 0 : 1 + std::min(file.size(), kMinNameWidth));
-  if (bar + 3 + shortestText > width) bar = 0;
-  const std::size_t room = bar > 0 ? width - bar - 3 : width;
-
-  std::string text = status;
-  if (!file.empty() && room > status.size() + 1) {
-    const std::size_t nameRoom = room - status.size() - 1;
-    if (nameRoom >= std::min(file.size(), kMinNameWidth)) {
-      text += ' ';
-      text += ShortenedInTheMiddle(file, nameRoom);
-    }
-  }
-  if (text.size() > room) text = room > 0 ? text.substr(0, room - 1) + kEllipsis : std::string();
-  if (bar == 0) return text;
-
-  const auto filled = static_cast<std::size_t>(static_cast<long long>(bar) *
-                                               std::clamp(share, 0, kProgressScale) / kProgressScale);
-  std::string line = "[";
-  line.append(filled, '#').append(bar - filled, '.').append("] ").append(text);
-  return line;
-}
-
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err,
@@ -141,17 +53,22 @@ int TerminalFrontEnd::Columns() const {
   return columns > 0 ? columns : kDefaultColumns;
 }
 
+std::size_t TerminalFrontEnd::WrapWidth(const std::ostream& to) const {
+  const bool terminal = &to == &err_ ? options_.errorIsTerminal : options_.interactive;
+  // One column short of the width: some terminals wrap as soon as the last column is written.
+  return terminal ? static_cast<std::size_t>(std::max(Columns() - 1, 1)) : kNoWrap;
+}
+
 void TerminalFrontEnd::PrintWrapped(std::ostream& to, const std::string& text, const std::string& first,
                                     const std::string& rest) {
-  // One column short of the width: some terminals wrap as soon as the last column is written.
-  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
-  for (const std::string& line : WrapWords(text, width, first, rest)) to << Utf8(line) << "\n";
+  for (const std::string& line : WrapWords(text, WrapWidth(to), first, rest)) to << Utf8(line) << "\n";
   to << std::flush;
 }
 
 bool TerminalFrontEnd::Prompt(const std::string& text, std::string& answer) {
-  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
-  const std::vector<std::string> lines = WrapWords(text, width > 1 ? width - 1 : width, {}, {});
+  // The answer is typed after the question's last line: room is kept for it.
+  const std::size_t width = WrapWidth(out_);
+  const std::vector<std::string> lines = WrapWords(text, width > 1 && width != kNoWrap ? width - 1 : width);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) out_ << Utf8(lines[i]) << "\n";
   out_ << Utf8(lines.back()) << " ";
   // Typed answers are echoed by the terminal and end the line; read from a file, they are not.
@@ -179,7 +96,7 @@ void TerminalFrontEnd::ShowNotice(Notice notice) {
     // The dialog's text cannot say where it looked: from a terminal, the wrong folder is the usual cause.
     const std::string folder = Utf8(texts::kSearchedFolder) + softwareDir_;
     const std::string hint = Utf8(texts::kDirOptionHint);
-    const bool oneLine = folder.size() + 1 + hint.size() < static_cast<std::size_t>(Columns());
+    const bool oneLine = folder.size() + 1 + hint.size() <= WrapWidth(to);
     if (!softwareDir_.empty()) to << folder << (oneLine ? " " : "\n");
     to << hint << "\n" << std::flush;
   }
@@ -244,7 +161,7 @@ ServerChoice TerminalFrontEnd::RunCheck(const UpdateCheck& check) {
 }
 
 void TerminalFrontEnd::ShowCheckedServer(const std::string& serverUrl) {
-  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  const std::size_t width = WrapWidth(out_);
   const std::string lead = std::string(texts::kLookingForUpdates) + " ";
   const std::string server = texts::ServerLabel(serverUrl);
   const std::string line = lead.size() + std::min(server.size(), kMinNameWidth) <= width
@@ -309,6 +226,8 @@ DialogEnd TerminalFrontEnd::RunUpdateDialog(const RunInputs& inputs) {
     const std::optional<Selection> chosen = ReadSelection(items);
     if (!chosen) {
       out_ << Utf8(texts::kCancelled) << "\n" << std::flush;
+      // A script that gave no answer may not know how to run without one.
+      if (!options_.inputIsTerminal) PrintWrapped(err_, texts::kUnattendedHint);
       return DialogEnd::Cancelled;
     }
     selection = *chosen;
@@ -350,6 +269,8 @@ void TerminalFrontEnd::OnProgress(const Progress& progress) {
   share_ = ProgressShare(progress);
   if (!progress.BatchDone()) file_ = progress.fileName;
   status_ = texts::ProgressText(progress);
+  label_ = texts::BatchLabel(progress.batch);
+  amounts_ = texts::ProgressAmounts(progress);
   downloading_ = true;
   if (options_.interactive) {
     DrawProgress();
@@ -391,10 +312,12 @@ void TerminalFrontEnd::ShowStatus(const std::string& text) {
 }
 
 void TerminalFrontEnd::DrawProgress() {
-  // A download's status names the file under way (the batch's last one once it is done).
-  const std::string file = downloading_ ? file_ : std::string();
+  // A download's status names the file under way (the batch's last one once it is done) and has its amounts
+  // for a narrow line; a step's status is all there is.
+  const ProgressParts parts = downloading_ ? ProgressParts{share_, status_, label_, amounts_, file_}
+                                           : ProgressParts{share_, status_, {}, {}, {}};
   const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
-  out_ << "\r\x1b[K" << Utf8(ProgressLine(share_, status_, file, width)) << std::flush;
+  out_ << "\r\x1b[K" << Utf8(ProgressLine(parts, width)) << std::flush;
   progressShown_ = true;
 }
 

@@ -16,16 +16,17 @@ namespace ovl {
 
 struct TerminalOptions {
   bool yes = false;              // every item, every question answered yes
-  bool interactive = true;       // the output is a terminal: progress redrawn in place
+  bool interactive = true;       // the output is a terminal: progress redrawn in place, text wrapped to it
   bool inputIsTerminal = true;   // the answers are typed (echoed by the terminal), not read from a file
   std::function<int()> columns;  // the terminal's width now; 80 when unset or unknown
+  bool errorIsTerminal = true;   // problems and errors are read on a terminal: wrapped to it
   // A longer update check is said, with the server being asked.
   std::chrono::milliseconds checkShownAfter = kCheckShownAfter;
 };
 
-// Messages and questions go to `out`, wrapped at word boundaries to the width; problems and errors go to
-// `err`. On a terminal the progress is one line redrawn in place, never wider than the terminal; otherwise
-// one line per file.
+// Messages and questions go to `out`, problems and errors to `err`; each is wrapped at word boundaries to
+// the width when it is a terminal, and written one line a message otherwise. On a terminal the progress is
+// one line redrawn in place, never wider than the terminal; otherwise one line per file.
 class TerminalFrontEnd : public FrontEnd, public RunObserver {
  public:
   TerminalFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, TerminalOptions options);
@@ -51,6 +52,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
  private:
   // The items named on one line of input, or nothing at an empty line or the end of input.
   std::optional<Selection> ReadSelection(const std::vector<Item>& items);
+  // The width to wrap text for `to` at: the terminal's less one column, or none when `to` is no terminal.
+  std::size_t WrapWidth(const std::ostream& to) const;
   // Prints a Windows-1252 text wrapped to the width, the first line after `first`, the others after `rest`.
   void PrintWrapped(std::ostream& to, const std::string& text, const std::string& first = {},
                     const std::string& rest = {});
@@ -74,6 +77,8 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   // Windows-1252, as the catalogue and the server give them.
   std::string status_;
   std::string file_;
+  std::string label_;  // the batch under way, and its amounts, for a narrow progress line
+  std::string amounts_;
   bool downloading_ = false;
   std::string serverUrl_;
   int share_ = 0;               // of kProgressScale

@@ -1,5 +1,8 @@
 #include "ui/texts.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/text_utils.h"
 #include "base/version.h"
 
@@ -132,13 +135,41 @@ const char* StepText(RunStep step) {
 }
 
 std::string ProgressText(const Progress& progress) {
-  const char* label = "Logiciel";
-  if (progress.batch == Batch::Radios) label = "Radios";
-  if (progress.batch == Batch::Logos) label = "Logos";
   return "T\xE9l\xE9"
          "chargement : " +
-         std::string(label) + " - " + std::to_string(progress.doneKo) + "ko (de " +
+         std::string(BatchLabel(progress.batch)) + " - " + std::to_string(progress.doneKo) + "ko (de " +
          std::to_string(progress.totalKo) + "ko)";
+}
+
+namespace {
+
+// `bytes` in units of `unit` bytes, with one decimal (a French comma) when `decimal`.
+std::string InUnits(std::int64_t bytes, std::int64_t unit, bool decimal) {
+  if (!decimal) return std::to_string(bytes / unit);
+  const std::int64_t tenths = bytes / (unit / 10);
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+}  // namespace
+
+const char* BatchLabel(Batch batch) {
+  switch (batch) {
+    case Batch::Radios:
+      return "Radios";
+    case Batch::Logos:
+      return "Logos";
+    case Batch::Software:
+      break;
+  }
+  return "Logiciel";
+}
+
+std::string ProgressAmounts(const Progress& progress) {
+  const std::int64_t total = std::max<std::int64_t>(progress.totalBytes, 0);
+  const std::int64_t done = std::clamp<std::int64_t>(progress.doneBytes, 0, total);
+  if (total < 1'000'000) return InUnits(done, 1000, false) + "/" + InUnits(total, 1000, false) + " ko";
+  const bool decimal = total < 10'000'000;
+  return InUnits(done, 1'000'000, decimal) + "/" + InUnits(total, 1'000'000, decimal) + " Mo";
 }
 
 std::string ServerLabel(const std::string& serverUrl) {

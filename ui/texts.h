@@ -101,6 +101,10 @@ std::string ErrorText(const RunError& error);
 const char* StepText(RunStep step);
 // "Téléchargement : Radios - 12ko (de 40ko)".
 std::string ProgressText(const Progress& progress);
+// The same in short, for a narrow terminal: the batch's name, and its amounts in the unit of the total, such
+// as "33/214 Mo" or "0,5/3,4 Mo" (ko and Mo of 1,000 and 1,000,000 bytes, as the ko above).
+const char* BatchLabel(Batch batch);
+std::string ProgressAmounts(const Progress& progress);
 // "Serveur : " and the server's address without its scheme.
 std::string ServerLabel(const std::string& serverUrl);
 // The tree line of an item: its name and version.
@@ -116,6 +120,9 @@ std::string FileLine(const std::string& fileName);
 // the terminal says the same on one line.
 inline constexpr const char* kLookingForUpdates = "Recherche des mises \xE0 jour...";
 inline constexpr const char* kStopButton = "Arr\xEAter";
+// When the choice cannot be typed (no terminal on input) and was not given with --yes: how to run unattended.
+inline constexpr const char* kUnattendedHint =
+    "Sans terminal pour choisir, --yes installe toutes les mises \xE0 jour sans surveillance.";
 // When the dialogs module cannot be loaded and the terminal takes over.
 std::string DialogsNotLoaded(const std::string& module);
 

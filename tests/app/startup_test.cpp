@@ -183,8 +183,9 @@ TEST(OvlupdateProgram, ExitStatusesAndMessages) {
 
   auto noList = test::RunProgram(program, {"--console", "--dir", software.Path()});
   EXPECT_EQ(noList.status, kExitNoServerList);
-  // On standard error, wrapped at words, with the folder searched and the option that names another.
-  EXPECT_NE(noList.err.find("Problème : Impossible de trouver la liste des URL de mise à jour dans\n"
+  // On standard error, on one line as it is no terminal, with the folder searched and the option that names
+  // another.
+  EXPECT_NE(noList.err.find("Problème : Impossible de trouver la liste des URL de mise à jour dans "
                             "URLs_update.txt.\nDossier examiné : " +
                             software.Path()),
             std::string::npos)

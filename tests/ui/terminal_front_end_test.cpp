@@ -1,7 +1,10 @@
 // The update manager as a user runs it from a terminal or a script: the real program, a real HTTP server,
 // and the main program's stand-in under Xvfb.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "app/exit_status.h"
 #include "engine/update_run.h"
@@ -83,16 +85,20 @@ class TerminalFrontEndTest : public ::testing::Test {
   std::optional<TerminalFrontEnd> frontEnd_;
 };
 
+// At any width from 20 columns a download's line keeps its bar and the amounts with their total; a name the
+// line has room for is whole, a longer one loses its middle.
 TEST_F(TerminalFrontEndTest, RedrawnProgressLinesFitTheWidthAndShortenNamesInTheMiddle) {
   const std::string longName = "une-radio-au-nom-vraiment-tres-long-pour-une-ligne-de-terminal.htm";
+  const std::string fairName = "france-culture-matin.htm";
+  using Kind = Progress::Kind;
   for (const int width : {80, 60, 40, 20}) {
     SCOPED_TRACE(width);
     columns = width;
     out.str("");
     TerminalFrontEnd& terminal = Make({});
-    terminal.OnProgress({Batch::Radios, 0, 3, 0, 12345, "fip.htm"});
-    terminal.OnProgress({Batch::Radios, 1, 3, 40, 12345, longName});
-    terminal.OnProgress({Batch::Radios, 1, 3, 9000, 12345, longName, Progress::Kind::Receiving});
+    terminal.OnProgress({Batch::Radios, 0, 3, 0, 12345, fairName, Kind::FileStarted, 0, 12'345'000});
+    terminal.OnProgress({Batch::Radios, 1, 3, 40, 12345, longName, Kind::FileStarted, 40'000, 12'345'000});
+    terminal.OnProgress({Batch::Radios, 1, 3, 9000, 12345, longName, Kind::Receiving, 9'000'000, 12'345'000});
     terminal.OnProgress({Batch::Radios, 3, 3, 12345, 12345, "", Progress::Kind::BatchDone});
     terminal.OnStep(RunStep::BuildingRadioPage);
     terminal.OnPhase(RunPhase::Finished);
@@ -107,16 +113,17 @@ TEST_F(TerminalFrontEndTest, RedrawnProgressLinesFitTheWidthAndShortenNamesInThe
     }
     ASSERT_EQ(redraws.size(), 6u) << drawn;
     for (const std::string& line : redraws) EXPECT_LT(Columns(line), static_cast<std::size_t>(width)) << line;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(redraws[i].front(), '[') << redraws[i];
+      EXPECT_NE(redraws[i].find("/12 Mo"), std::string::npos) << redraws[i];
+    }
+    EXPECT_NE(redraws[2].find("9/12 Mo"), std::string::npos) << redraws[2];
     if (width >= 60) {
-      // The name keeps its two ends around the "…", and the ko of the file under way are there.
+      EXPECT_NE(redraws[0].find(fairName), std::string::npos) << "a name with room is whole: " << redraws[0];
+      // The long name keeps its two ends around the "…".
       EXPECT_NE(redraws[2].find("une-"), std::string::npos) << redraws[2];
       EXPECT_NE(redraws[2].find("…"), std::string::npos) << redraws[2];
       EXPECT_NE(redraws[2].find(".htm"), std::string::npos) << redraws[2];
-      EXPECT_NE(redraws[2].find("9000ko (de 12345ko)"), std::string::npos) << redraws[2];
-    }
-    if (width == 80) {
-      EXPECT_EQ(redraws[0].find("…"), std::string::npos) << "a short name is whole: " << redraws[0];
-      EXPECT_EQ(redraws[0].front(), '[') << "the bar is kept at 80 columns";
     }
   }
 }
@@ -203,13 +210,10 @@ TEST_F(TerminalFrontEndTest, ASlowCheckNamesTheServerAskedOnOneLine) {
       EXPECT_EQ(said.find('\n'), std::string::npos) << said;
       EXPECT_EQ(said.substr(said.size() - 4), "\r\x1b[K");
     } else {
+      // Away from a terminal the address is whole, for a log to find.
       const std::vector<std::string> lines = Lines(said);
       ASSERT_EQ(lines.size(), 2u) << said;
-      EXPECT_LT(Columns(lines[1]), 80u) << lines[1];
-      // Shortened in its middle, both ends kept.
-      EXPECT_NE(lines[1].find("Serveur : mmm"), std::string::npos) << lines[1];
-      EXPECT_NE(lines[1].find("…"), std::string::npos) << lines[1];
-      EXPECT_EQ(lines[1].substr(lines[1].size() - 12), ".example/ovl") << lines[1];
+      EXPECT_EQ(lines[1], "Recherche des mises à jour... Serveur : " + longUrl.substr(8));
     }
     EXPECT_EQ(err.str(), "");
   }
@@ -376,6 +380,52 @@ TEST_F(TerminalFrontEndTest, AFailureSaysWhatItLeft) {
   }
 }
 
+// On a terminal a message is wrapped at words to its width; written to a pipe or a file it stays on one line,
+// for a log or a script to find whole.
+TEST_F(TerminalFrontEndTest, MessagesAreWrappedForATerminalOnly) {
+  const std::string notice =
+      "Problème : Impossible de trouver la liste des URL de mise à jour dans URLs_update.txt.";
+  for (const int width : {40, 80}) {
+    for (const bool terminal : {true, false}) {
+      SCOPED_TRACE(std::to_string(width) + (terminal ? " columns" : " columns, through a pipe"));
+      err.str("");
+      out.str("");
+      TerminalFrontEnd frontEnd(
+          in_, out, err,
+          {.interactive = terminal, .columns = [width] { return width; }, .errorIsTerminal = terminal});
+      frontEnd.ShowNotice(Notice::NoServerList);
+      frontEnd.ShowNotice(Notice::NothingNew);
+      const std::vector<std::string> lines = Lines(err.str());
+      ASSERT_FALSE(lines.empty());
+      if (terminal) {
+        for (const std::string& line : lines)
+          EXPECT_LT(Columns(line), static_cast<std::size_t>(width)) << line;
+        // Longer than the line at either width: wrapped, its words whole.
+        const std::vector<std::string> words = Words(err.str()), expected = Words(notice);
+        ASSERT_GE(words.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), words.begin())) << err.str();
+        EXPECT_GT(lines.size(), 2u) << err.str();
+      } else {
+        EXPECT_EQ(lines[0], notice);
+        EXPECT_EQ(out.str(), "Information : Aucune mise à jour disponible pour l'instant.\n");
+      }
+    }
+  }
+}
+
+// Without a terminal to type a choice on and without --yes, the cancel says how to run unattended.
+TEST_F(TerminalFrontEndTest, WithoutATerminalOnInputTheCancelPointsToYes) {
+  for (const bool inputIsTerminal : {false, true}) {
+    SCOPED_TRACE(inputIsTerminal);
+    out.str("");
+    err.str("");
+    TerminalFrontEnd& terminal = Make("", /*interactive=*/false, inputIsTerminal);
+    EXPECT_EQ(terminal.RunUpdateDialog(TwoItems()), DialogEnd::Cancelled);
+    EXPECT_NE(out.str().find("Annulé.\n"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find("--yes") != std::string::npos, !inputIsTerminal) << err.str();
+  }
+}
+
 TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFolder) {
   TerminalFrontEnd& terminal = Make({});
   terminal.ShowNotice(Notice::NothingNew);
@@ -427,10 +477,21 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   // The stand-in's calls, once the three starts had time to finish.
+  // The stand-in's starts run on after the program has ended: each write of theirs to the folder wakes the
+  // wait, which gives up after twenty seconds.
   std::vector<std::string> Calls(std::size_t expected) {
-    for (int i = 0; i < 100 && Lines(software.Read("calls.log")).size() < expected; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) inotify_add_watch(watch, software.Path().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Lines(software.Read("calls.log")).size() < expected && watch >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd written{watch, POLLIN, 0};
+      if (left.count() <= 0 || poll(&written, 1, static_cast<int>(left.count())) <= 0) break;
+      char events[4096];
+      if (read(watch, events, sizeof events) < 0) break;
     }
+    if (watch >= 0) close(watch);
     return Lines(software.Read("calls.log"));
   }
   static std::vector<std::string> Lines(const std::string& text) {
