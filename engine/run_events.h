@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ovl {
@@ -51,6 +52,14 @@ struct Progress {
   // starts its bytes again.
   std::int64_t doneBytes = 0;
   std::int64_t totalBytes = 0;
+  // The whole update, every chosen batch together (all are compared before the first download, so the total
+  // is known from the start): what one bar for the whole run shows.
+  std::int64_t runDoneBytes = 0;
+  std::int64_t runTotalBytes = 0;
+  // Once enough has come for them to mean something: the speed of the last seconds and the time the rest
+  // needs at that speed.
+  std::optional<std::uint64_t> bytesPerSecond;
+  std::optional<std::int64_t> secondsLeft;
 
   bool StartsFile() const { return kind == Kind::FileStarted; }
   bool BatchDone() const { return kind == Kind::BatchDone; }

@@ -13,6 +13,7 @@
 #include "base/update_tree.h"
 #include "engine/install_journal.h"
 #include "engine/radio_page.h"
+#include "engine/transfer_rate.h"
 #include "net/download_worker.h"
 #include "net/url_escape.h"
 #include "platform/durability.h"
@@ -151,6 +152,7 @@ void UpdateRun::StartOnThread(Selection selection) {
   installing_ = false;
   nextServer_ = 0;
   addNewStations_.reset();
+  rate_.Restart();
   OVL_LOG(std::string("run: software ") + (selection_.software ? "selected" : "not selected") +
           ", radio list " + (selection_.radioList ? "selected" : "not selected") + ", server " +
           inputs_.offer.serverUrl);
@@ -303,6 +305,20 @@ void UpdateRun::ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes)
   progress.kind = kind;
   progress.doneBytes = std::min(doneBytes_ + static_cast<std::int64_t>(received), totalBytes_);
   progress.totalBytes = totalBytes_;
+  // The batches before this one are done; those after it not begun.
+  for (const State download : {State::DownloadRadios, State::DownloadLogos, State::DownloadSoftware}) {
+    if (!IsSelected(download)) continue;
+    const std::int64_t batchBytes =
+        batches_[static_cast<std::size_t>(BatchOf(download))].downloads.totalBytes;
+    progress.runTotalBytes += batchBytes;
+    if (download < state_) progress.runDoneBytes += batchBytes;
+  }
+  progress.runDoneBytes += progress.doneBytes;
+  if (kind == Progress::Kind::FileStarted) rate_.StartFile();
+  if (kind == Progress::Kind::Receiving) rate_.Received(received, resumeFrom_, TransferRate::Clock::now());
+  progress.bytesPerSecond = rate_.BytesPerSecond();
+  progress.secondsLeft = rate_.SecondsLeft(
+      static_cast<std::uint64_t>(std::max<std::int64_t>(progress.runTotalBytes - progress.runDoneBytes, 0)));
   Tell([progress](RunObserver& observer) { observer.OnProgress(progress); });
 }
 

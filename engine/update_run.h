@@ -20,6 +20,7 @@
 #include "engine/staging.h"
 #include "engine/task_queue.h"
 #include "engine/timing.h"
+#include "engine/transfer_rate.h"
 #include "engine/update_check.h"
 #include "net/download_worker.h"
 #include "net/http_client.h"
@@ -138,6 +139,8 @@ class UpdateRun {
   std::int64_t totalBytes_ = 0;
   std::int64_t doneBytes_ = 0;
   std::int64_t currentFileKo_ = 0;
+  // Fed by the progress reports, which are made from const code: the speed and the time left.
+  mutable TransferRate rate_;
   std::uint64_t currentSize_ = 0;  // the size currentFile_ must have (the signed index's when signed)
   int fileIndex_ = 0;
   std::array<BatchFiles, 3> batches_;

@@ -120,6 +120,7 @@ std::string ErrorCause(const RunError& error) {
 
 std::string ErrorText(const RunError& error) {
   std::string text = ErrorCause(error);
+  if (error.kind == RunErrorKind::ListingFailed) text += std::string("\n\n") + kListingFailedNextStep;
   if (error.installationUnchanged) text += std::string("\n\n") + kInstallationUnchanged;
   return text;
 }
@@ -182,6 +183,12 @@ std::string ItemText(Item item, const VersionRecord& record) {
   return (item == Item::Software ? "Ondaleo " : "Liste des radios ") + record.version;
 }
 
+std::string InstalledSummary(const std::string& itemTexts) {
+  return "Mise \xE0 jour install\xE9"
+         "e : " +
+         itemTexts + ".";
+}
+
 std::string VersionLine(const VersionRecord& record) {
   return "Version " + record.version + " - " + record.date;
 }
@@ -190,6 +197,54 @@ std::string DisplayComment(const std::string& comment) {
   std::string shown = comment;
   ReplaceAll(shown, "\\n", "\n");
   return shown;
+}
+
+std::string ReadableSize(std::int64_t bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes < 1'000'000) return std::to_string(bytes / 1000) + " ko";
+  const bool giga = bytes >= 1'000'000'000;
+  const std::int64_t unit = giga ? 1'000'000'000 : 1'000'000;
+  const char* name = giga ? " Go" : " Mo";
+  // Tenths while they say something (below 100 units), the French decimal comma; whole units above.
+  if (bytes >= 100 * unit) return std::to_string(bytes / unit) + name;
+  const std::int64_t tenths = bytes / (unit / 10);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+  return text + name;
+}
+
+std::string ReadableDuration(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  if (seconds < 3600) {
+    const std::int64_t rest = seconds % 60;
+    return std::to_string(seconds / 60) + " min" + (rest != 0 ? " " + std::to_string(rest) + " s" : "");
+  }
+  const std::int64_t minutes = (seconds % 3600) / 60;
+  return std::to_string(seconds / 3600) + " h " + (minutes < 10 ? "0" : "") + std::to_string(minutes) +
+         " min";
+}
+
+std::string RunProgressLine(const Progress& progress) {
+  std::string line = ReadableSize(progress.runDoneBytes) + " sur " + ReadableSize(progress.runTotalBytes);
+  // Everything received: no speed nor time left is still to come.
+  if (progress.runDoneBytes >= progress.runTotalBytes) return line;
+  if (progress.bytesPerSecond) {
+    line += " \xB7 " + ReadableSize(static_cast<std::int64_t>(*progress.bytesPerSecond)) + "/s";
+  }
+  if (progress.secondsLeft) line += " \xB7 encore " + ReadableDuration(*progress.secondsLeft);
+  return line;
+}
+
+std::string ItemSpoken(const std::string& itemText, bool checked) {
+  return itemText + (checked ? ", coch\xE9"
+                               "e"
+                             : ", non coch\xE9"
+                               "e");
+}
+
+std::string CountSpoken(long count) {
+  return std::to_string(count) + " " + (count > 1 ? kManySelected : kOneSelected);
 }
 
 std::string FileLine(const std::string& fileName) {

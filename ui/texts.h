@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/run_events.h"
@@ -54,6 +55,11 @@ inline constexpr const char* kNoSignedUpdate =
     "e par une cl\xE9 de confiance. V\xE9rifiez la date et l'heure de l'ordinateur ; si le probl\xE8me "
     "persiste, r\xE9installez Ondaleo.";
 
+// The line above it in the dialogs, in place of the "no server answered" notice: the network was fine.
+inline constexpr const char* kNoSignedUpdateHeadline =
+    "Mise \xE0 jour refus\xE9"
+    "e : signature non reconnue.";
+
 // When the installation's own signing state stops the update (the file names are the program's own).
 const char* SigningFaultText(SigningFault fault);
 
@@ -87,6 +93,10 @@ inline constexpr const char* kInstallationUnchanged =
     "L'installation n'a pas \xE9t\xE9 modifi\xE9"
     "e. Les fichiers d\xE9j\xE0 t\xE9l\xE9"
     "charg\xE9s sont conserv\xE9s pour la prochaine tentative.";
+// Under "Impossible de lister le répertoire HTTP": what happened in plain words, and what to do.
+inline constexpr const char* kListingFailedNextStep =
+    "Le serveur n'a pas envoy\xE9 la liste des fichiers \xE0 t\xE9l\xE9"
+    "charger. V\xE9rifiez votre connexion \xE0 Internet, puis recommencez.";
 // Said just before the main program is closed for the install step.
 inline constexpr const char* kClosingMainProgram =
     "Tout est t\xE9l\xE9"
@@ -105,13 +115,33 @@ std::string ProgressText(const Progress& progress);
 // as "33/214 Mo" or "0,5/3,4 Mo" (ko and Mo of 1,000 and 1,000,000 bytes, as the ko above).
 const char* BatchLabel(Batch batch);
 std::string ProgressAmounts(const Progress& progress);
+// A size as people read it, in units of 1,000 like the status line's ko: "850 ko", "3,4 Mo", "210 Mo",
+// "1,2 Go".
+std::string ReadableSize(std::int64_t bytes);
+// A duration to come, rounded as people say it: "45 s", "2 min 40 s", "1 h 05 min".
+std::string ReadableDuration(std::int64_t seconds);
+// The whole update's progress, under the bar: "12,3 Mo sur 210 Mo", then the speed and the time left once
+// known: "12,3 Mo sur 210 Mo · 1,2 Mo/s · encore 2 min 40 s".
+std::string RunProgressLine(const Progress& progress);
 // "Serveur : " and the server's address without its scheme.
 std::string ServerLabel(const std::string& serverUrl);
+// With "Terminé.", in the instruction's place: what the run installed, each item with its version
+// ("Mise à jour installée : Ondaleo 2.2, Liste des radios 2025.03.").
+std::string InstalledSummary(const std::string& itemTexts);
 // The tree line of an item: its name and version.
 std::string ItemText(Item item, const VersionRecord& record);
 std::string VersionLine(const VersionRecord& record);
 // A comment as shown: its backslash-n pairs are its line breaks. The record itself is left as it is.
 std::string DisplayComment(const std::string& comment);
+
+// What a screen reader says of the update dialog's controls.
+inline constexpr const char* kTreeName = "Mises \xE0 jour disponibles";
+inline constexpr const char* kProgressName = "Progression de la mise \xE0 jour";
+inline constexpr const char* kNotesName = "Notes de la version";
+// An item of the tree: its line and whether it is ticked ("Ondaleo 2.2, cochée").
+std::string ItemSpoken(const std::string& itemText, bool checked);
+// The count and its words in the order they are read: "2 mises à jour selectionnées.".
+std::string CountSpoken(long count);
 
 // The small line under the dialog's progress bar: the file being fetched.
 std::string FileLine(const std::string& fileName);

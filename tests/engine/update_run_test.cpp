@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -209,6 +210,29 @@ TEST_F(UpdateRunTest, AFullUpdateLeavesTheFolderAsTheServerSays) {
   EXPECT_EQ(last.fileIndex, 3);
   EXPECT_EQ(last.doneKo, 16);
   EXPECT_EQ(last.totalKo, 16);
+}
+
+// One count for the whole update: it starts at nothing, never goes back across the batches, keeps one total
+// (the three folders are compared before the first download) and ends at that total.
+TEST_F(UpdateRunTest, ProgressCountsTheWholeUpdateAcrossItsBatches) {
+  ASSERT_EQ(Run({.software = true, .radioList = true}), RunPhase::Finished);
+  ASSERT_FALSE(view.progresses.empty());
+  std::int64_t batchTotals = 0;
+  std::int64_t lastDone = 0;
+  std::set<Batch> batches;
+  for (const Progress& p : view.progresses) {
+    EXPECT_EQ(p.runTotalBytes, view.progresses.front().runTotalBytes);
+    EXPECT_GE(p.runDoneBytes, lastDone) << "the count goes back in batch " << static_cast<int>(p.batch);
+    EXPECT_LE(p.runDoneBytes, p.runTotalBytes);
+    lastDone = p.runDoneBytes;
+    if (p.BatchDone() && batches.insert(p.batch).second) batchTotals += p.totalBytes;
+  }
+  EXPECT_EQ(batches.size(), 3u) << "Radios, Logos and Logiciel each reported";
+  EXPECT_EQ(view.progresses.front().runDoneBytes, 0);
+  EXPECT_EQ(view.progresses.front().runTotalBytes, batchTotals);
+  EXPECT_EQ(view.progresses.back().runDoneBytes, batchTotals);
+  // A run of a few kilobytes on this machine says no speed: too little to mean anything.
+  EXPECT_FALSE(view.progresses.back().bytesPerSecond.has_value());
 }
 
 TEST_F(UpdateRunTest, OnlyTheSoftwareItemStillRebuildsThePage) {

@@ -35,14 +35,16 @@ void ClearCheckBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  QColor outline = CheckBoxOutline(palette);
-  if (!enabled) outline.setAlphaF(0.5f);
+  // A disabled tree (a run under way, or done) still shows what was chosen: the disabled palette's text is
+  // already pale, so its marks are drawn from the active text, only lighter, never faded twice.
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  QColor outline = enabled ? CheckBoxOutline(palette) : Mix(text, base, 0.45);
   painter->setPen(QPen(outline, 1));
-  painter->setBrush(palette.color(QPalette::Base));
+  painter->setBrush(base);
   painter->drawRoundedRect(box, 2, 2);
   if (option->state & (State_On | State_NoChange)) {
-    QColor mark = palette.color(QPalette::Text);
-    if (!enabled) mark.setAlphaF(0.5f);
+    const QColor mark = enabled ? text : Mix(text, base, 0.6);
     const QRectF inner = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
     QPen pen(mark, std::max(1.5, side / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter->setPen(pen);

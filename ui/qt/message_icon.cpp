@@ -37,8 +37,8 @@ void PaintWarning(QPainter& painter, qreal size) {
   DrawMark(painter, QRectF(0, size * 0.3, size, size * 0.6), "!", QColor(0x20, 0x1a, 0x00));
 }
 
-void PaintQuestion(QPainter& painter, qreal size) {
-  // A blue disc with a light rim, a white question mark inside.
+// A blue disc with a dark rim, `mark` in white inside.
+void PaintBlueDisc(QPainter& painter, qreal size, const QString& mark) {
   const qreal margin = size * 0.05;
   const QRectF disc(margin, margin, size - 2 * margin, size - 2 * margin);
   painter.setPen(QPen(QColor(0x1c, 0x4f, 0x9c), size * 0.05));
@@ -47,7 +47,7 @@ void PaintQuestion(QPainter& painter, qreal size) {
   fill.setColorAt(1, QColor(0x24, 0x64, 0xc4));
   painter.setBrush(fill);
   painter.drawEllipse(disc);
-  DrawMark(painter, disc.adjusted(0, size * 0.12, 0, -size * 0.12), "?", Qt::white);
+  DrawMark(painter, disc.adjusted(0, size * 0.12, 0, -size * 0.12), mark, Qt::white);
 }
 
 }  // namespace
@@ -64,7 +64,10 @@ QPixmap PaintMessageIcon(MessageIcon icon, int size, qreal devicePixelRatio) {
       PaintWarning(painter, size);
       break;
     case MessageIcon::Question:
-      PaintQuestion(painter, size);
+      PaintBlueDisc(painter, size, "?");
+      break;
+    case MessageIcon::Information:
+      PaintBlueDisc(painter, size, "i");
       break;
   }
   return pixmap;

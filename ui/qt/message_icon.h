@@ -6,7 +6,7 @@
 
 namespace ovl {
 
-enum class MessageIcon { Warning, Question };
+enum class MessageIcon { Warning, Question, Information };
 
 // `size` in device-independent pixels, sharp at `devicePixelRatio`.
 QPixmap PaintMessageIcon(MessageIcon icon, int size, qreal devicePixelRatio);

@@ -46,20 +46,29 @@ const NoticeTemplate& TemplateOf(Notice notice) {
 }  // namespace
 
 NoticeDialog::NoticeDialog(Notice notice, const DialogSetup& setup, QWidget* parent, const QString& detail)
-    : QDialog(parent) {
+    : QDialog(parent), icon_(notice == Notice::NothingNew ? MessageIcon::Information : MessageIcon::Warning) {
   Build(notice, FromCp1252(texts::NoticeCaption(notice)), FromCp1252(texts::NoticeText(notice)), detail,
         setup);
 }
 
 NoticeDialog::NoticeDialog(const QString& caption, const QString& text, const DialogSetup& setup,
-                           QWidget* parent)
-    : QDialog(parent) {
+                           QWidget* parent, MessageIcon icon)
+    : QDialog(parent), icon_(icon) {
   Build(Notice::NothingNew, caption, text, {}, setup);
+}
+
+NoticeDialog::NoticeDialog(const QString& caption, const QString& text, const QString& detail,
+                           const DialogSetup& setup, QWidget* parent)
+    : QDialog(parent) {
+  Build(Notice::NothingNew, caption, text, detail, setup);
 }
 
 void NoticeDialog::Build(Notice shape, const QString& caption, const QString& text, const QString& detail,
                          const DialogSetup& setup) {
   PrepareDialogWindow(*this, caption, setup, true);
+  // A screen reader names the window by its caption and reads its message with it.
+  setAccessibleName(caption);
+  setAccessibleDescription(detail.isEmpty() ? text : text + "\n\n" + detail);
   const NoticeTemplate& t = TemplateOf(shape);
   DialogUnits du(font());
   du.FitText(text, t.text.width());
@@ -82,7 +91,7 @@ void NoticeDialog::Build(Notice shape, const QString& caption, const QString& te
 
   const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   auto* icon = new QLabel(this);
-  icon->setPixmap(PaintMessageIcon(MessageIcon::Warning, iconSize, devicePixelRatioF()));
+  icon->setPixmap(PaintMessageIcon(icon_, iconSize, devicePixelRatioF()));
   icon->setGeometry(du.X(t.iconX), du.Y(t.iconY), iconSize, iconSize);
 
   text_ = AddStaticText(*this, text, textBox, Qt::AlignLeft | Qt::AlignTop, false);

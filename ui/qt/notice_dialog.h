@@ -5,6 +5,7 @@
 
 #include "engine/front_end.h"
 #include "ui/qt/dialog_frame.h"
+#include "ui/qt/message_icon.h"
 
 class QLabel;
 class QPushButton;
@@ -20,9 +21,14 @@ class NoticeDialog : public QDialog {
                const QString& detail = {});
   // A message of start-up's own in the shape of "Information": one line and OK.
   NoticeDialog(const QString& caption, const QString& text, const DialogSetup& setup,
+               QWidget* parent = nullptr, MessageIcon icon = MessageIcon::Warning);
+
+  // The same with `detail` under the line, wrapped to its width.
+  NoticeDialog(const QString& caption, const QString& text, const QString& detail, const DialogSetup& setup,
                QWidget* parent = nullptr);
 
   QLabel* Text() const { return text_; }
+  MessageIcon Icon() const { return icon_; }
   QLabel* Detail() const { return detail_; }  // nullptr without a detail
   QPushButton* OkButton() const { return ok_; }
 
@@ -34,6 +40,7 @@ class NoticeDialog : public QDialog {
   void Build(Notice shape, const QString& caption, const QString& text, const QString& detail,
              const DialogSetup& setup);
 
+  MessageIcon icon_ = MessageIcon::Warning;
   QLabel* text_ = nullptr;
   QLabel* detail_ = nullptr;
   QPushButton* ok_ = nullptr;

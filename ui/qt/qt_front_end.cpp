@@ -43,9 +43,16 @@ class QtFrontEnd : public FrontEnd {
   void ShowNotice(Notice notice) override { RunNoticeDialog(notice, Setup(true)); }
 
   void ShowNoServerAccepted(NoServerCause cause) override {
-    const QString detail =
-        cause == NoServerCause::NoSignedUpdate ? FromCp1252(texts::kNoSignedUpdate) : QString();
-    RunNoticeDialog(Notice::Unreachable, Setup(true), nullptr, detail);
+    // Servers that answered with an update nobody trusted signed: the network was fine, so the notice that
+    // asks to check it would send the user the wrong way.
+    if (cause == NoServerCause::NoSignedUpdate) {
+      NoticeDialog notice(FromCp1252(texts::NoticeCaption(Notice::Unreachable)),
+                          FromCp1252(texts::kNoSignedUpdateHeadline), FromCp1252(texts::kNoSignedUpdate),
+                          Setup(true));
+      notice.exec();
+      return;
+    }
+    RunNoticeDialog(Notice::Unreachable, Setup(true));
   }
 
   void ShowSigningFault(SigningFault fault) override {

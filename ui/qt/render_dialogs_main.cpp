@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "engine/update_run.h"
 #include "ui/qt/about_box.h"
@@ -160,19 +161,40 @@ void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& 
     dialog.SecondItem()->setCheckState(0, Qt::Checked);
     dialog.OnPhase(ovl::RunPhase::Running);
     using Kind = ovl::Progress::Kind;
-    dialog.OnProgress({ovl::Batch::Logos, 0, 10, 0, 412, "europe1.gif", Kind::FileStarted, 0, 412'000});
-    dialog.OnProgress({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif", Kind::FileStarted, 184'000, 412'000});
+    // A 200 MB update: 2 MB of station pages, 0.4 MB of logos, then the program's files.
+    constexpr std::int64_t kRunTotal = 209'715'200;
+    const auto event = [](ovl::Progress progress, std::int64_t runDone, std::optional<std::uint64_t> speed) {
+      progress.runDoneBytes = runDone;
+      progress.runTotalBytes = kRunTotal;
+      progress.bytesPerSecond = speed;
+      if (speed) progress.secondsLeft = (kRunTotal - runDone) / static_cast<std::int64_t>(*speed);
+      return progress;
+    };
+    dialog.OnProgress(
+        event({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif", Kind::FileStarted, 184'000, 412'000}, 2'184'000,
+              std::nullopt));
     out.Save("update-dialog-run" + suffix, dialog);
 
-    // A large file arriving: the count and the bar move with its bytes.
-    dialog.OnProgress(
-        {ovl::Batch::Software, 1, 3, 4870, 11040, "Ondaleo.exe", Kind::Receiving, 4'870'000, 11'040'000});
+    // Within the largest file: the count, the bar, the speed and the time left move with its bytes.
+    dialog.OnProgress(event(
+        {ovl::Batch::Software, 1, 3, 91234, 207303, "Ondaleo.exe", Kind::Receiving, 91'234'567, 207'303'200},
+        93'646'567, 3'400'000));
     out.Save("update-dialog-large-file" + suffix, dialog);
 
     dialog.OnProgress(
-        {ovl::Batch::Software, 3, 3, 11040, 11040, "", Kind::BatchDone, 11'040'000, 11'040'000});
+        event({ovl::Batch::Software, 3, 3, 207303, 207303, "", Kind::BatchDone, 207'303'200, 207'303'200},
+              kRunTotal, 3'400'000));
+    dialog.OnStep(ovl::RunStep::ClosingMainProgram);
+    dialog.OnStep(ovl::RunStep::BuildingRadioPage);
+    out.Save("update-dialog-installing" + suffix, dialog);
     dialog.OnPhase(ovl::RunPhase::Finished);
     out.Save("update-dialog-done" + suffix, dialog);
+  }
+  {
+    ovl::UpdateDialog dialog(SampleInputs(), setup);
+    const ovl::RunError listing{ovl::RunErrorKind::ListingFailed, {}, true};
+    const auto error = ovl::MakeErrorBox(&dialog, ovl::FromCp1252(ovl::texts::ErrorText(listing)), setup);
+    out.Save("listing-failed" + suffix, *error);
   }
 }
 
@@ -186,8 +208,9 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
     ovl::NoticeDialog dialog(notice, setup);
     out.Save(name + suffix, dialog);
   }
-  ovl::NoticeDialog unsignedOnly(ovl::Notice::Unreachable, setup, nullptr,
-                                 ovl::FromCp1252(ovl::texts::kNoSignedUpdate));
+  ovl::NoticeDialog unsignedOnly(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::Unreachable)),
+                                 ovl::FromCp1252(ovl::texts::kNoSignedUpdateHeadline),
+                                 ovl::FromCp1252(ovl::texts::kNoSignedUpdate), setup);
   out.Save("notice-unreachable-unsigned" + suffix, unsignedOnly);
   ovl::NoticeDialog anotherCopy(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::NothingNew)),
                                 ovl::FromCp1252(ovl::texts::kAnotherCopyRunning), setup);

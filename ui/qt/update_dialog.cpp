@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -31,6 +32,8 @@ namespace ovl {
 namespace {
 
 constexpr QSize kSidePictureSize{113, 260};
+// Of the height a larger window adds, the tree's share; the notes (or the progress) take the rest.
+constexpr double kTreeShare = 0.3;
 
 bool IsChecked(const QTreeWidgetItem* item) {
   return item != nullptr && item->checkState(0) == Qt::Checked;
@@ -43,9 +46,13 @@ UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QW
   PrepareDialogWindow(*this, FromCp1252(texts::kUpdateCaption), setup, true);
   BuildControls();
   InsertItems();
+  // The dialog opens ready to be read and answered from the keyboard: the first item's notes in sight, the
+  // focus in the tree so that Space ticks, and a lone item already ticked, so that a first Enter starts it.
+  if (items_.size() == 1) FirstItem()->setCheckState(0, Qt::Checked);
+  if (FirstItem() != nullptr) tree_->setCurrentItem(FirstItem());
   UpdateCount();
   CentreOnPrimaryScreen(*this);
-  download_->setFocus();
+  tree_->setFocus();
 
   // The run's calls come from its thread as queued calls of this dialog: they run here, in order, and Qt
   // drops those still queued should the dialog go first. The run's thread has ended before the dialog goes
@@ -83,20 +90,34 @@ void UpdateDialog::BuildControls() {
   download_->setDefault(true);
   cancel_ = AddPushButton(*this, FromCp1252(texts::kCancelButton), du.Rect(171, 148, 50, 14));
 
-  status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 95, 160, 8),
-                          Qt::AlignHCenter | Qt::AlignTop, false);
+  // The status line takes two lines and the whole width beside the picture, so that no size it counts cuts
+  // it.
+  status_ = AddStaticText(*this, FromCp1252(texts::kFirstStatus), du.Rect(84, 88, 161, 16),
+                          Qt::AlignHCenter | Qt::AlignBottom, true);
+  status_->setObjectName("statusLine");
   progress_ = new QProgressBar(this);
-  progress_->setGeometry(du.Rect(88, 105, 152, 18));
+  progress_->setGeometry(du.Rect(88, 105, 152, 11));
   progress_->setTextVisible(false);
   progress_->setRange(0, kProgressScale);
   progress_->setValue(0);
+  progress_->setAccessibleName(FromCp1252(texts::kProgressName));
+  // During a run the bar holds the focus: what a screen reader then reads is where the run stands.
+  progress_->setFocusPolicy(Qt::StrongFocus);
   // Between the bar and the count: which file the bar is filling with, so that a long file reads as work
   // under way and not as a hang.
-  fileLine_ = AddStaticText(*this, {}, du.Rect(88, 124, 152, 8), Qt::AlignHCenter | Qt::AlignTop, false);
+  fileLine_ = AddStaticText(*this, {}, du.Rect(88, 125, 152, 8), Qt::AlignHCenter | Qt::AlignTop, false);
   fileLine_->setObjectName("fileLine");
+  // Under the bar: the whole update in sizes people read, its speed and the time left.
+  runLine_ = AddStaticText(*this, {}, du.Rect(84, 117, 161, 8), Qt::AlignHCenter | Qt::AlignTop, false);
+  runLine_->setObjectName("runLine");
 
   instruction_ = AddStaticText(*this, FromCp1252(texts::kInstruction), du.Rect(89, 8, 144, 18),
                                Qt::AlignLeft | Qt::AlignTop, true);
+  // In the instruction's place once it no longer applies: the warning that the main program closes for the
+  // install step, kept until the run ends, then what the run installed.
+  runNote_ = AddStaticText(*this, {}, du.Rect(89, 2, 154, 27), Qt::AlignLeft | Qt::AlignVCenter, true);
+  runNote_->setObjectName("runNote");
+  runNote_->hide();
 
   tree_ = new QTreeWidget(this);
   tree_->setGeometry(du.Rect(88, 30, 152, 41));
@@ -109,21 +130,25 @@ void UpdateDialog::BuildControls() {
   tree_->setDragEnabled(false);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_->installEventFilter(this);
+  tree_->setAccessibleName(FromCp1252(texts::kTreeName));
+  tree_->setAccessibleDescription(FromCp1252(texts::kInstruction));
   if (setup_.styleSheet.isEmpty()) {
     auto* clearChecks = new ClearCheckBoxStyle;
     clearChecks->setParent(tree_);
     tree_->setStyle(clearChecks);
   }
 
+  // The number first, then its words, as they read.
+  count_ = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
   countLabel_ =
       AddStaticText(*this, FromCp1252(texts::kOneSelected), du.Rect(101, 134, 85, 8), Qt::AlignLeft, false);
-  count_ = AddStaticText(*this, "0", du.Rect(93, 134, 8, 8), Qt::AlignLeft, false);
   server_ = AddStaticText(*this, {}, du.Rect(88, 78, 152, 9), Qt::AlignHCenter | Qt::AlignVCenter, false);
   server_->setObjectName("serverLabel");
   server_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  for (QWidget* hidden : {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_),
-                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
+  for (QWidget* hidden :
+       {static_cast<QWidget*>(status_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(server_),
+        static_cast<QWidget*>(fileLine_), static_cast<QWidget*>(runLine_)}) {
     hidden->hide();
   }
   // The about box, within sight: a small button beside Annuler, named by the context menu's entry.
@@ -145,7 +170,45 @@ void UpdateDialog::BuildControls() {
 
   connect(download_, &QPushButton::clicked, this, &UpdateDialog::OnDownloadButton);
   connect(cancel_, &QPushButton::clicked, this, &UpdateDialog::reject);
-  setFixedSize(du.Size(247, 175));
+
+  // The template's size is the smallest; a larger window gives its room to the notes and the tree (and to
+  // the progress in their place), across to every line, and keeps the buttons at the bottom right.
+  setMinimumSize(du.Size(247, 175));
+  resize(minimumSize());
+  const struct {
+    QWidget* widget;
+    Growth growth;
+  } anchors[] = {
+      {instruction_, {0, 0, 1, 0}},
+      {runNote_, {0, 0, 1, 0}},
+      {tree_, {0, 0, 1, kTreeShare}},
+      {description_, {0, kTreeShare, 1, 1 - kTreeShare}},
+      {descriptionArea_, {0, kTreeShare, 1, 1 - kTreeShare}},
+      {server_, {0, kTreeShare, 1, 0}},
+      {status_, {0, kTreeShare, 1, 0}},
+      {progress_, {0, kTreeShare, 1, 0}},
+      {runLine_, {0, kTreeShare, 1, 0}},
+      {fileLine_, {0, kTreeShare, 1, 0}},
+      {count_, {0, 1, 0, 0}},
+      {countLabel_, {0, 1, 0, 0}},
+      {download_, {1, 1, 0, 0}},
+      {cancel_, {1, 1, 0, 0}},
+      {about_, {1, 1, 0, 0}},
+  };
+  for (const auto& anchor : anchors)
+    anchors_.push_back({anchor.widget, anchor.widget->geometry(), anchor.growth});
+}
+
+void UpdateDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const double dx = width() - minimumWidth();
+  const double dy = height() - minimumHeight();
+  for (const Anchor& anchor : anchors_) {
+    const Growth& g = anchor.growth;
+    QRect rect = anchor.base.translated(static_cast<int>(g.moveX * dx), static_cast<int>(g.moveY * dy));
+    rect.setSize(rect.size() + QSize(static_cast<int>(g.growX * dx), static_cast<int>(g.growY * dy)));
+    anchor.widget->setGeometry(rect);
+  }
 }
 
 void UpdateDialog::BuildDescription(const DialogUnits& du) {
@@ -183,6 +246,7 @@ void UpdateDialog::BuildDescription(const DialogUnits& du) {
   layout->addWidget(comment_);
   layout->addStretch(1);
   descriptionArea_->setWidget(content);
+  descriptionArea_->setAccessibleName(FromCp1252(texts::kNotesName));
 }
 
 void UpdateDialog::InsertItems() {
@@ -193,11 +257,28 @@ void UpdateDialog::InsertItems() {
     line->setCheckState(0, Qt::Unchecked);
     // A line too long for the tree is cut: the whole of it shows on hover.
     line->setToolTip(0, line->text(0));
+    line->setData(0, Qt::AccessibleDescriptionRole, FromCp1252(texts::VersionLine(inputs_.RecordOf(item))));
     items_.emplace_back(line, item);
+    SpeakItem(line);
   }
-  // Every change of a check mark counts, by mouse or by keyboard.
+  // Every change of a check mark counts, by mouse or by keyboard; an item ticked shows its notes.
   connect(tree_, &QTreeWidget::itemChanged, this, &UpdateDialog::UpdateCount);
+  connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* line) {
+    SpeakItem(line);
+    if (IsChecked(line) && tree_->isEnabled() && tree_->currentItem() != line) tree_->setCurrentItem(line);
+  });
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &UpdateDialog::ShowSelectedDescription);
+}
+
+void UpdateDialog::SpeakItem(QTreeWidgetItem* line) {
+  const auto entry =
+      std::find_if(items_.begin(), items_.end(), [line](const auto& e) { return e.first == line; });
+  if (entry == items_.end()) return;
+  const std::string itemText = texts::ItemText(entry->second, inputs_.RecordOf(entry->second));
+  const QString spoken = FromCp1252(texts::ItemSpoken(itemText, IsChecked(line)));
+  // Setting it changes the item: said only when it differs, so that the change is not heard again.
+  if (line->data(0, Qt::AccessibleTextRole).toString() != spoken)
+    line->setData(0, Qt::AccessibleTextRole, spoken);
 }
 
 Selection UpdateDialog::CheckedItems() const {
@@ -213,6 +294,9 @@ void UpdateDialog::UpdateCount() {
       std::count_if(items_.begin(), items_.end(), [](const auto& entry) { return IsChecked(entry.first); });
   count_->setText(QString::number(count));
   countLabel_->setText(FromCp1252(count > 1 ? texts::kManySelected : texts::kOneSelected));
+  const QString spoken = FromCp1252(texts::CountSpoken(static_cast<long>(count)));
+  count_->setAccessibleName(spoken);
+  countLabel_->setAccessibleName(spoken);
 }
 
 void UpdateDialog::ShowSelectedDescription() {
@@ -318,8 +402,9 @@ void UpdateDialog::ShowDescription(bool shown) {
   for (QWidget* widget : {static_cast<QWidget*>(description_), static_cast<QWidget*>(descriptionArea_)}) {
     widget->setVisible(shown);
   }
-  for (QWidget* widget : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_),
-                          static_cast<QWidget*>(server_), static_cast<QWidget*>(fileLine_)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(progress_), static_cast<QWidget*>(status_), static_cast<QWidget*>(server_),
+        static_cast<QWidget*>(fileLine_), static_cast<QWidget*>(runLine_)}) {
     widget->setVisible(!shown);
   }
 }
@@ -342,7 +427,8 @@ void UpdateDialog::OnPhase(RunPhase phase) {
   phase_ = phase;
   if (phase == RunPhase::Finished || phase == RunPhase::Failed) {
     installing_ = false;
-    cancel_->setEnabled(true);
+    // After "Terminé." there is nothing left to cancel: Terminer alone ends the dialog.
+    cancel_->setEnabled(phase == RunPhase::Failed);
     // A question still open belongs to a run that is over: its answer would change nothing.
     if (question_) question_->reject();
     if (closeRequested_) {
@@ -357,6 +443,7 @@ void UpdateDialog::OnPhase(RunPhase phase) {
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
       ShowFileLine({});
+      ShowRunNote(texts::InstalledSummary(InstalledItems()));
       download_->setText(FromCp1252(texts::kFinishButton));
       // "Terminer" is the ending Enter gives, whichever button had the focus.
       download_->setDefault(true);
@@ -380,13 +467,18 @@ void UpdateDialog::ShowRunView() {
   runFailed_ = false;
   progress_->setValue(0);
   ShowFileLine({});
+  runLine_->clear();
+  ShowRunNote({});
   ShowDescription(false);
+  progress_->setFocus();
   server_->setText(FromCp1252(texts::ServerLabel(inputs_.offer.serverUrl)));
 }
 
 void UpdateDialog::OnProgress(const Progress& progress) {
   progress_->setValue(ProgressShare(progress));
   status_->setText(FromCp1252(texts::ProgressText(progress)));
+  if (progress.runTotalBytes > 0) runLine_->setText(FromCp1252(texts::RunProgressLine(progress)));
+  progress_->setAccessibleDescription(status_->text() + "\n" + runLine_->text());
   ShowFileLine(progress.fileName);
 }
 
@@ -396,6 +488,26 @@ void UpdateDialog::OnStep(RunStep step) {
   cancel_->setEnabled(false);
   status_->setText(FromCp1252(texts::StepText(step)));
   ShowFileLine({});
+  // The warning is read while the main program closes and the page is rebuilt: it stays in sight, whole.
+  if (step == RunStep::ClosingMainProgram) ShowRunNote(texts::StepText(step));
+}
+
+std::string UpdateDialog::InstalledItems() const {
+  // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
+  const Selection started = CheckedItems();
+  std::string list;
+  for (const auto& [line, item] : items_) {
+    if (!(item == Item::Software ? started.software : started.radioList)) continue;
+    if (!list.empty()) list += ", ";
+    list += texts::ItemText(item, inputs_.RecordOf(item));
+  }
+  return list;
+}
+
+void UpdateDialog::ShowRunNote(const std::string& text) {
+  runNote_->setText(FromCp1252(text));
+  runNote_->setVisible(!text.empty());
+  instruction_->setVisible(text.empty());
 }
 
 void UpdateDialog::OnError(const RunError& error, Seen seen) {
@@ -445,6 +557,7 @@ void UpdateDialog::ShowNotice(Notice notice) {
 void UpdateDialog::ResetSelectionView() {
   download_->setText(FromCp1252(texts::kDownloadButton));
   tree_->setEnabled(true);
+  ShowRunNote({});
   ShowDescription(true);
   for (const auto& entry : items_) entry.first->setCheckState(0, Qt::Unchecked);
   UpdateCount();

@@ -57,6 +57,11 @@ class UpdateDialog : public QDialog, public RunObserver {
   QProgressBar* ProgressBar() const { return progress_; }
   // The file being fetched, under the bar.
   QLabel* FileLine() const { return fileLine_; }
+  // The whole update under the bar: sizes, speed, time left.
+  QLabel* RunLine() const { return runLine_; }
+  // In the instruction's place during the install step and after: the closing warning, what was installed.
+  QLabel* RunNote() const { return runNote_; }
+  QLabel* Instruction() const { return instruction_; }
   QToolButton* AboutButton() const { return about_; }
   // Where the run stands, as its calls have told this dialog so far.
   RunPhase Phase() const { return phase_; }
@@ -80,16 +85,34 @@ class UpdateDialog : public QDialog, public RunObserver {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // How a control follows the window beyond its smallest size: the shares of the added width and height by
+  // which it moves and grows.
+  struct Growth {
+    double moveX, moveY, growX, growY;
+  };
+  struct Anchor {
+    QWidget* widget;
+    QRect base;  // at the smallest size
+    Growth growth;
+  };
+
   void BuildControls();
   void BuildDescription(const DialogUnits& du);
   void InsertItems();
   void ShowSelectedDescription();
   void UpdateCount();
+  // The item's name for a screen reader: its line and whether it is ticked.
+  void SpeakItem(QTreeWidgetItem* line);
   void ShowDescription(bool shown);
   void ShowFileLine(const std::string& fileName);
+  // Empty: the instruction again.
+  void ShowRunNote(const std::string& text);
+  // The items of the run started, with their versions, as the tree names them.
+  std::string InstalledItems() const;
   // The view of a run under way: "Patientez...", the choice fixed, the progress in place of the description.
   void ShowRunView();
   void StartUnattended();
@@ -117,11 +140,14 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* server_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* fileLine_ = nullptr;
+  QLabel* runLine_ = nullptr;
+  QLabel* runNote_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* countLabel_ = nullptr;
   QPushButton* download_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QToolButton* about_ = nullptr;
+  std::vector<Anchor> anchors_;
   QPointer<QMessageBox> question_;  // the question open, if any
 
   DialogEnd end_ = DialogEnd::Cancelled;

@@ -15,6 +15,8 @@
 #include "tests/ui/qt/qt_test_helpers.h"
 #include "ui/qt/notice_dialog.h"
 #include "ui/qt/qt_front_end.h"
+#include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -102,7 +104,9 @@ class StartupMessagesInDialogs : public ::testing::Test {
   char* argv_[2] = {name_, nullptr};
 };
 
-TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidUnderTheUnreachableNotice) {
+// Servers that answered without a trusted signature: said as such, without the notice that asks to check
+// the connection (which was fine).
+TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidInsteadOfTheUnreachableNotice) {
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
   test::ModalAnswerer answerer;
   std::vector<QString> details;
@@ -114,9 +118,9 @@ TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidUnderTheUnreachableNotice) 
   frontEnd->ShowNoServerAccepted(NoServerCause::NoSignedUpdate);
   frontEnd->ShowNoServerAccepted(NoServerCause::NoAnswer);
   ASSERT_EQ(answerer.Shown().size(), 2u);
-  for (const test::ShownMessage& shown : answerer.Shown()) {
-    EXPECT_TRUE(shown.text.startsWith("Impossible de se connecter au site internet"));
-  }
+  EXPECT_EQ(answerer.Shown()[0].text, FromCp1252(texts::kNoSignedUpdateHeadline));
+  EXPECT_FALSE(answerer.Shown()[0].text.contains("connect"));
+  EXPECT_TRUE(answerer.Shown()[1].text.startsWith("Impossible de se connecter au site internet"));
   ASSERT_EQ(details.size(), 2u);
   EXPECT_TRUE(
       details[0].startsWith(QString::fromUtf8("Aucun serveur n'a fourni de mise \xC3\xA0 jour sign\xC3\xA9"

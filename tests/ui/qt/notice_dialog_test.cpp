@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -84,6 +85,21 @@ TEST(NoticeDialogs, ADetailWrapsUnderTheTextAndTheDialogGrowsForIt) {
   EXPECT_LE(label.geometry().bottom(), dialog.OkButton()->geometry().top());
   EXPECT_LE(label.geometry().right(), dialog.width());
   EXPECT_EQ(dialog.height() - plain.height(), dialog.OkButton()->y() - plain.OkButton()->y());
+}
+
+// "Nothing new" informs; the others warn.
+TEST(NoticeDialogs, NothingNewBearsTheInformationIcon) {
+  for (const Notice notice :
+       {Notice::NoServerList, Notice::NothingNew, Notice::Unreachable, Notice::NothingSelected}) {
+    NoticeDialog dialog(notice, {});
+    EXPECT_EQ(dialog.Icon(), notice == Notice::NothingNew ? MessageIcon::Information : MessageIcon::Warning)
+        << static_cast<int>(notice);
+    // A screen reader names the window and reads its message.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), dialog.windowTitle());
+    EXPECT_EQ(face->text(QAccessible::Description), dialog.Text()->text());
+  }
 }
 
 TEST(NoticeDialogs, EscapeClosesThem) {

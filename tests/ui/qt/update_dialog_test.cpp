@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -42,7 +43,9 @@ struct TreeCase {
   QStringList items;
 };
 
-TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
+// Two items come unticked; a lone one comes ticked, so that a first Enter starts it. Either way the first
+// item's notes are in sight from the start.
+TEST(UpdateDialogTree, HoldsTheAvailableItemsTickedWhenAlone) {
   const TreeCase cases[] = {
       {true, true, {"Ondaleo 2.2", "Liste des radios 2025.03"}},
       {true, false, {"Ondaleo 2.2"}},
@@ -54,7 +57,7 @@ TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
     for (int i = 0; i < dialog.Tree()->topLevelItemCount(); ++i) {
       const QTreeWidgetItem* item = dialog.Tree()->topLevelItem(i);
       items << item->text(0);
-      EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+      EXPECT_EQ(item->checkState(0), c.items.size() == 1 ? Qt::Checked : Qt::Unchecked);
       EXPECT_EQ(item->childCount(), 0);
       // A line cut by the tree's width can be read whole on hover.
       EXPECT_EQ(item->toolTip(0), item->text(0));
@@ -62,11 +65,12 @@ TEST(UpdateDialogTree, HoldsTheAvailableItemsUnchecked) {
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(dialog.FirstItem(), dialog.Tree()->topLevelItem(0));
     EXPECT_EQ(dialog.SecondItem() != nullptr, c.items.size() == 2);
-    EXPECT_EQ(dialog.CountText()->text(), "0");
+    EXPECT_EQ(dialog.CountText()->text(), c.items.size() == 1 ? "1" : "0");
     EXPECT_EQ(dialog.CountLabel()->text(), Utf8("mise \xC3\xA0 jour selectionn\xC3\xA9"
                                                 "e."));
-    EXPECT_EQ(dialog.VersionLine()->text(), "");
-    EXPECT_EQ(dialog.Comment()->text(), "");
+    EXPECT_EQ(dialog.VersionLine()->text(),
+              c.software ? "Version 2.2 - 14/03/25" : "Version 2025.03 - 16/03/25");
+    EXPECT_FALSE(dialog.Comment()->text().isEmpty());
   }
 }
 
@@ -81,7 +85,7 @@ TEST(UpdateDialogFrame, FollowsTheTemplate) {
   EXPECT_EQ(dialog.DownloadButton()->text(), Utf8("T\xC3\xA9l\xC3\xA9"
                                                   "charger >"));
   EXPECT_TRUE(dialog.DownloadButton()->isDefault());
-  EXPECT_EQ(dialog.focusWidget(), dialog.DownloadButton());
+  EXPECT_EQ(dialog.focusWidget(), dialog.Tree());
   EXPECT_TRUE(dialog.DescriptionBox()->isVisible());
   EXPECT_FALSE(dialog.StatusLine()->isVisible());
   EXPECT_FALSE(dialog.ProgressBar()->isVisible());
@@ -167,6 +171,45 @@ TEST(UpdateDialogDescription, ShowsTheSelectedItem) {
   EXPECT_EQ(other.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
 }
 
+// From the keyboard alone: the focus starts in the tree, Space ticks the item in sight, and ticking another
+// shows its notes.
+TEST(UpdateDialogTree, OpensReadyForTheKeyboard) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_EQ(dialog.focusWidget(), dialog.Tree());
+  EXPECT_EQ(dialog.VersionLine()->text(), "Version 2.2 - 14/03/25");
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(dialog.FirstItem()->checkState(0), Qt::Checked);
+  EXPECT_EQ(dialog.CountText()->text(), "1");
+  ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
+  EXPECT_EQ(dialog.VersionLine()->text(), "Version 2025.03 - 16/03/25");
+  EXPECT_EQ(dialog.Comment()->text(), Utf8("Liste \xC3\xA9tendue"));
+}
+
+// A larger window gives its room to the notes and the tree; the buttons keep to the bottom right.
+TEST(UpdateDialogFrame, GrowsWithItsWindow) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  const QSize smallest = dialog.size();
+  EXPECT_EQ(dialog.minimumSize(), smallest);
+  EXPECT_NE(dialog.maximumSize(), smallest) << "the window can be resized";
+  const QRect notes = dialog.DescriptionArea()->geometry();
+  const QRect tree = dialog.Tree()->geometry();
+  const QPoint fromCorner =
+      QPoint(dialog.width(), dialog.height()) - dialog.CancelButton()->geometry().bottomRight();
+  dialog.resize(smallest + QSize(300, 200));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.size() == smallest + QSize(300, 200); }));
+  EXPECT_GE(dialog.DescriptionArea()->width(), notes.width() + 290);
+  EXPECT_GE(dialog.DescriptionArea()->height(), notes.height() + 130);
+  EXPECT_GE(dialog.Tree()->height(), tree.height() + 50);
+  EXPECT_EQ(QPoint(dialog.width(), dialog.height()) - dialog.CancelButton()->geometry().bottomRight(),
+            fromCorner);
+  EXPECT_FALSE(dialog.Tree()->geometry().intersects(dialog.DescriptionBox()->geometry()));
+  EXPECT_FALSE(dialog.DescriptionBox()->geometry().intersects(dialog.CountText()->geometry()));
+  EXPECT_FALSE(dialog.CountLabel()->geometry().intersects(dialog.DownloadButton()->geometry()));
+}
+
 // Release notes much longer than the description box, with a version line that wraps.
 RunInputs LongNotes() {
   RunInputs inputs = SampleState(true, true);
@@ -205,7 +248,7 @@ TEST(UpdateDialogDescription, LongNotesWrapAndScrollIntoView) {
     QScrollBar& bar = *area.verticalScrollBar();
     ClickItemText(*dialog.Tree(), *dialog.FirstItem());
     // The new text is laid out on the next turns of the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.maximum() > 0 && bar.isVisible(); }, 2000));
 
     const QWidget& content = *area.widget();
     const QLabel& version = *dialog.VersionLine();
@@ -244,7 +287,10 @@ TEST(UpdateDialogDescription, TabIntoTheTreeShowsTheFirstItem) {
   UpdateDialog dialog(SampleState(true, true), {});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-  ASSERT_EQ(dialog.focusWidget(), dialog.DownloadButton());
+  // As after a failed run: nothing selected, the focus elsewhere.
+  dialog.Tree()->clearSelection();
+  dialog.VersionLine()->clear();
+  dialog.DownloadButton()->setFocus();
   QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
   QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(dialog.focusWidget(), dialog.Tree());
@@ -284,6 +330,34 @@ TEST(UpdateDialogLook, PlainTreeDrawsItsCheckBoxesClearly) {
   // The skin draws its own boxes.
   UpdateDialog skinned(SampleState(true, true), DialogSetup{"QDialog { color: black; }", false, 96});
   EXPECT_EQ(dynamic_cast<ClearCheckBoxStyle*>(skinned.Tree()->style()), nullptr);
+}
+
+// Once the run has begun, the tree is disabled: what was ticked stays plain to see (3:1 against the
+// background, as asked of controls).
+TEST(UpdateDialogLook, GreyedTicksStayVisibleInThePlainLook) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  dialog.FirstItem()->setCheckState(0, Qt::Checked);
+  dialog.Tree()->setEnabled(false);
+  const QImage image = dialog.Tree()->viewport()->grab().toImage();
+  const double scale = image.devicePixelRatio();
+  const QRect row = dialog.Tree()->visualItemRect(dialog.FirstItem());
+  // The box is at the start of the row, as high as it.
+  const QRect box(row.left(), row.top(), row.height() + 4, row.height());
+  double darkest = 1;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      darkest = std::min(darkest, luminance(image.pixelColor(QPoint(x, y) * scale)));
+    }
+  }
+  const double base = luminance(dialog.Tree()->palette().color(QPalette::Active, QPalette::Base));
+  EXPECT_GE((std::max(darkest, base) + 0.05) / (std::min(darkest, base) + 0.05), 3.0) << darkest;
 }
 
 TEST(UpdateDialogRun, NothingCheckedShowsTheNoticeAndStartsNothing) {
@@ -363,6 +437,170 @@ TEST(UpdateDialogRun, TheBarAndTheCountFollowTheBytes) {
 
   dialog.OnPhase(RunPhase::Finished);
   EXPECT_EQ(dialog.FileLine()->text(), "");
+}
+
+// Whether `label` shows `text` whole in its own rectangle, wrapped as it wraps.
+bool ShowsWhole(const QLabel& label) {
+  const QRect room = label.contentsRect();
+  const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect needed =
+      label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label.text());
+  return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+// 200 MiB: the status line of the folder under way keeps its first and last characters.
+TEST(UpdateDialogRun, TheStatusLineIsNeverCut) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  dialog.OnPhase(RunPhase::Running);
+  constexpr std::int64_t kBig = 209'715'200;
+  for (const Batch batch : {Batch::Radios, Batch::Logos, Batch::Software}) {
+    dialog.OnProgress({batch, 3, 9, 204800, 204800, "fichier.bin", Progress::Kind::Receiving, kBig, kBig});
+    EXPECT_TRUE(dialog.StatusLine()->text().endsWith("(de 204800ko)"));
+    EXPECT_TRUE(ShowsWhole(*dialog.StatusLine())) << dialog.StatusLine()->text().toStdString();
+  }
+}
+
+// Radios, then Logos, then Logiciel fill one bar once; under it the whole update in sizes people read.
+TEST(UpdateDialogRun, OneBarRunsOnceAcrossTheBatches) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  dialog.OnPhase(RunPhase::Running);
+  using Kind = Progress::Kind;
+  const auto event = [](Batch batch, Kind kind, std::int64_t batchDone, std::int64_t batchTotal,
+                        std::int64_t runDone) {
+    Progress p{batch, 0, 1, 0, 0, kind == Kind::BatchDone ? "" : "f", kind, batchDone, batchTotal};
+    p.runDoneBytes = runDone;
+    p.runTotalBytes = 210'000'000;
+    return p;
+  };
+  const struct {
+    Progress event;
+    int bar;
+    const char* line;
+  } cases[] = {
+      {event(Batch::Radios, Kind::FileStarted, 0, 10'000'000, 0), 0, "0 ko sur 210 Mo"},
+      {event(Batch::Radios, Kind::BatchDone, 10'000'000, 10'000'000, 10'000'000), 47, "10 Mo sur 210 Mo"},
+      {event(Batch::Logos, Kind::Receiving, 600'000, 1'000'000, 10'600'000), 50, "10,6 Mo sur 210 Mo"},
+      {event(Batch::Logos, Kind::BatchDone, 1'000'000, 1'000'000, 11'000'000), 52, "11 Mo sur 210 Mo"},
+      {event(Batch::Software, Kind::Receiving, 199'000'000, 199'000'000, 210'000'000), 999,
+       "210 Mo sur 210 Mo"},
+      {event(Batch::Software, Kind::BatchDone, 199'000'000, 199'000'000, 210'000'000), 1000,
+       "210 Mo sur 210 Mo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    dialog.OnProgress(c.event);
+    EXPECT_EQ(dialog.ProgressBar()->value(), c.bar);
+    EXPECT_EQ(dialog.RunLine()->text(), c.line);
+  }
+  Progress known = cases[2].event;
+  known.bytesPerSecond = 3'400'000;
+  known.secondsLeft = 160;
+  dialog.OnProgress(known);
+  EXPECT_EQ(dialog.RunLine()->text(),
+            Utf8("10,6 Mo sur 210 Mo \xC2\xB7 3,4 Mo/s \xC2\xB7 encore 2 min 40 s"));
+  EXPECT_TRUE(ShowsWhole(*dialog.RunLine()));
+  // Once everything has come, no time is left to say.
+  Progress done = cases[5].event;
+  done.bytesPerSecond = 3'400'000;
+  done.secondsLeft = 0;
+  dialog.OnProgress(done);
+  EXPECT_EQ(dialog.RunLine()->text(), "210 Mo sur 210 Mo");
+}
+
+TEST(UpdateDialogTexts, SizesAndDurationsAsPeopleReadThem) {
+  const std::pair<std::int64_t, const char*> sizes[] = {
+      {0, "0 ko"},
+      {999'999, "999 ko"},
+      {1'000'000, "1 Mo"},
+      {3'456'789, "3,4 Mo"},
+      {99'990'000, "99,9 Mo"},
+      {209'715'200, "209 Mo"},
+      {1'234'000'000, "1,2 Go"},
+      {-5, "0 ko"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(texts::ReadableSize(bytes), text) << bytes;
+  const std::pair<std::int64_t, const char*> durations[] = {
+      {0, "0 s"},          {59, "59 s"},         {60, "1 min"},
+      {160, "2 min 40 s"}, {3900, "1 h 05 min"}, {7260, "2 h 01 min"},
+  };
+  for (const auto& [seconds, text] : durations) EXPECT_EQ(texts::ReadableDuration(seconds), text) << seconds;
+}
+
+// The warning that the main program closes stays whole in sight while the page is rebuilt, and goes with the
+// run.
+TEST(UpdateDialogRun, TheClosingWarningStaysUntilTheRunEnds) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  dialog.OnPhase(RunPhase::Running);
+  dialog.OnStep(RunStep::ClosingMainProgram);
+  dialog.OnStep(RunStep::BuildingRadioPage);
+  const QString warning = FromCp1252(texts::kClosingMainProgram);
+  EXPECT_EQ(dialog.RunNote()->text(), warning);
+  EXPECT_TRUE(dialog.RunNote()->isVisible());
+  EXPECT_TRUE(ShowsWhole(*dialog.RunNote()));
+  EXPECT_FALSE(dialog.Instruction()->isVisible());
+  EXPECT_FALSE(dialog.RunNote()->geometry().intersects(dialog.Tree()->geometry()));
+  EXPECT_EQ(dialog.StatusLine()->text(), Utf8("G\xC3\xA9n\xC3\xA9ration du fichier haut.htm..."));
+  dialog.OnPhase(RunPhase::Failed);
+  EXPECT_FALSE(dialog.RunNote()->isVisible());
+  EXPECT_TRUE(dialog.Instruction()->isVisible());
+}
+
+QString AccessibleName(QObject* object) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+  return face ? face->text(QAccessible::Name) : QString();
+}
+
+// The names of `object`'s accessible descendants, depth first.
+void CollectNames(QAccessibleInterface* face, QStringList& names) {
+  if (face == nullptr) return;
+  names << face->text(QAccessible::Name);
+  for (int i = 0; i < face->childCount(); ++i) CollectNames(face->child(i), names);
+}
+
+// A screen reader hears what each control is: the tree, each item with its version and its tick, the notes,
+// the count in reading order, the bar with where the run stands, and the focus on the bar during a run.
+TEST(UpdateDialogAccessibility, EveryControlHasAName) {
+  UpdateDialog dialog(SampleState(true, true), {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(AccessibleName(dialog.Tree()), Utf8("Mises \xC3\xA0 jour disponibles"));
+  EXPECT_EQ(AccessibleName(dialog.DescriptionArea()), "Notes de la version");
+  ClickCheckBox(*dialog.Tree(), *dialog.SecondItem());
+  EXPECT_EQ(AccessibleName(dialog.CountText()), Utf8("1 mise \xC3\xA0 jour selectionn\xC3\xA9"
+                                                     "e."));
+  QStringList names;
+  CollectNames(QAccessible::queryAccessibleInterface(dialog.Tree()), names);
+  EXPECT_TRUE(
+      names.contains(Utf8("Ondaleo 2.2, non coch\xC3\xA9"
+                          "e")))
+      << names.join('|').toStdString();
+  EXPECT_TRUE(
+      names.contains(Utf8("Liste des radios 2025.03, coch\xC3\xA9"
+                          "e")))
+      << names.join('|').toStdString();
+  EXPECT_EQ(dialog.SecondItem()->data(0, Qt::AccessibleDescriptionRole).toString(),
+            "Version 2025.03 - 16/03/25");
+  for (QWidget* control :
+       {static_cast<QWidget*>(dialog.DownloadButton()), static_cast<QWidget*>(dialog.CancelButton()),
+        static_cast<QWidget*>(dialog.AboutButton()), static_cast<QWidget*>(dialog.ProgressBar())}) {
+    EXPECT_FALSE(AccessibleName(control).isEmpty()) << control->metaObject()->className();
+  }
+
+  dialog.OnPhase(RunPhase::Running);
+  EXPECT_EQ(dialog.focusWidget(), dialog.ProgressBar()) << "not the inert Patientez... button";
+  Progress progress{Batch::Radios, 0, 1, 500, 1000, "a.htm", Progress::Kind::Receiving, 500'000, 1'000'000};
+  progress.runDoneBytes = 500'000;
+  progress.runTotalBytes = 2'000'000;
+  dialog.OnProgress(progress);
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(dialog.ProgressBar());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->valueInterface(), nullptr);
+  EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 250);
+  EXPECT_TRUE(bar->text(QAccessible::Description).contains("500 ko sur 2 Mo"))
+      << bar->text(QAccessible::Description).toStdString();
 }
 
 TEST(UpdateDialogAbout, OpensFromItsVisibleButton) {

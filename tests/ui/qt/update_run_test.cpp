@@ -75,7 +75,13 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
       captions << Caption(*dialog);
     } else if (step == 1 && Caption(*dialog) == "Terminer") {
       step = 2;
-      captions << dialog->StatusLine()->text();
+      captions << dialog->StatusLine()->text() << dialog->RunNote()->text();
+      // What was done is said in place of the instruction to tick; nothing is left to cancel.
+      EXPECT_TRUE(dialog->RunNote()->isVisible());
+      EXPECT_FALSE(dialog->Instruction()->isVisible());
+      EXPECT_FALSE(dialog->CancelButton()->isEnabled());
+      EXPECT_EQ(dialog->ProgressBar()->value(), dialog->ProgressBar()->maximum());
+      EXPECT_TRUE(dialog->RunLine()->text().contains(" sur ")) << dialog->RunLine()->text().toStdString();
       EXPECT_TRUE(dialog->ProgressBar()->isVisible());
       EXPECT_TRUE(dialog->ServerLabel()->text().startsWith("Serveur : 127.0.0.1:"));
       QTest::mouseClick(dialog->DownloadButton(), Qt::LeftButton);
@@ -89,7 +95,9 @@ TEST_F(UpdateRunInDialog, ClicksDriveAWholeRunToTerminer) {
   const DialogEnd end = frontEnd->RunUpdateDialog(inputs);
   EXPECT_EQ(end, DialogEnd::Finished);
   EXPECT_EQ(step, 2);
-  EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9.")}));
+  EXPECT_EQ(captions, QStringList({"Patientez...", QString::fromUtf8("Termin\xC3\xA9."),
+                                   QString::fromUtf8("Mise \xC3\xA0 jour install\xC3\xA9"
+                                                     "e : Ondaleo 2.2, Liste des radios 2025.03.")}));
   ExpectInstalled();
 }
 
@@ -221,6 +229,7 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
   // The failure says that nothing was changed and what was downloaded is kept.
   EXPECT_EQ(answerer.Shown()[0].text,
             QString::fromUtf8("Impossible de lister le r\xC3\xA9pertoire HTTP\n\n") +
+                FromCp1252(texts::kListingFailedNextStep) + "\n\n" +
                 FromCp1252(texts::kInstallationUnchanged));
   EXPECT_EQ(answerer.Shown()[1].caption, "Erreur");
   EXPECT_EQ(answerer.Shown()[1].text, FromCp1252(texts::kRunFailed));
@@ -242,7 +251,8 @@ TEST_F(UpdateRunInDialog, FailedListingBringsTheSelectionViewBack) {
                                                            "e."));
   EXPECT_EQ(dialog.VersionLine()->text(), "");
   EXPECT_EQ(dialog.Comment()->text(), "");
-  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.FirstItem()});
+  // The item ticked last, whose notes were in sight, stays the current one.
+  EXPECT_EQ(dialog.Tree()->selectedItems(), QList<QTreeWidgetItem*>{dialog.SecondItem()});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.Phase(), RunPhase::Failed);
 
@@ -264,7 +274,14 @@ TEST_F(UpdateRunInDialog, EveryEndingAfterTermineCompletesTheUpdate) {
   const EndingCase cases[] = {
       {"Enter", [](UpdateDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); },
        DialogEnd::Finished},
-      {"Annuler", [](UpdateDialog& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); },
+      // Annuler has nothing left to cancel: it is disabled, and a click on it changes nothing.
+      {"Annuler, then Escape",
+       [](UpdateDialog& d) {
+         EXPECT_FALSE(d.CancelButton()->isEnabled());
+         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+         EXPECT_TRUE(d.isVisible());
+         QTest::keyClick(&d, Qt::Key_Escape);
+       },
        DialogEnd::Completed},
       {"Escape", [](UpdateDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, DialogEnd::Completed},
       {"close box", [](UpdateDialog& d) { d.close(); }, DialogEnd::Completed},
