@@ -299,9 +299,13 @@ void UpdateRun::ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes)
   // The bytes of the file under way count up to its listed size: a longer body fails anyway.
   const std::uint64_t received = std::min(receivedBytes, currentSize_);
   const std::int64_t receivedKo = std::min(static_cast<std::int64_t>(received / 1000), currentFileKo_);
-  Progress progress{BatchOf(state_),     fileIndex_,
-                    fileCount_,          ClampedKo(doneKo_ + receivedKo),
-                    ClampedKo(totalKo_), kind == Progress::Kind::BatchDone ? std::string() : currentFile_};
+  Progress progress;
+  progress.batch = BatchOf(state_);
+  progress.fileIndex = fileIndex_;
+  progress.fileCount = fileCount_;
+  progress.doneKo = ClampedKo(doneKo_ + receivedKo);
+  progress.totalKo = ClampedKo(totalKo_);
+  if (kind != Progress::Kind::BatchDone) progress.fileName = currentFile_;
   progress.kind = kind;
   progress.doneBytes = std::min(doneBytes_ + static_cast<std::int64_t>(received), totalBytes_);
   progress.totalBytes = totalBytes_;

@@ -227,6 +227,8 @@ std::string ReadableDuration(std::int64_t seconds) {
 
 std::string RunProgressLine(const Progress& progress) {
   std::string line = ReadableSize(progress.runDoneBytes) + " sur " + ReadableSize(progress.runTotalBytes);
+  // Everything received: no speed nor time left is still to come.
+  if (progress.runDoneBytes >= progress.runTotalBytes) return line;
   if (progress.bytesPerSecond) {
     line += " \xB7 " + ReadableSize(static_cast<std::int64_t>(*progress.bytesPerSecond)) + "/s";
   }

@@ -501,6 +501,12 @@ TEST(UpdateDialogRun, OneBarRunsOnceAcrossTheBatches) {
   EXPECT_EQ(dialog.RunLine()->text(),
             Utf8("10,6 Mo sur 210 Mo \xC2\xB7 3,4 Mo/s \xC2\xB7 encore 2 min 40 s"));
   EXPECT_TRUE(ShowsWhole(*dialog.RunLine()));
+  // Once everything has come, no time is left to say.
+  Progress done = cases[5].event;
+  done.bytesPerSecond = 3'400'000;
+  done.secondsLeft = 0;
+  dialog.OnProgress(done);
+  EXPECT_EQ(dialog.RunLine()->text(), "210 Mo sur 210 Mo");
 }
 
 TEST(UpdateDialogTexts, SizesAndDurationsAsPeopleReadThem) {
