@@ -886,10 +886,15 @@ TEST_F(UpdateRunTest, AFailedRunChangesNothingAndTheNextOneFetchesOnlyWhatIsMiss
   EXPECT_EQ(software.Read("html/fichier_tmp.tmp"), Binary('o', 12000));
   EXPECT_EQ(software.Read("html/haut.htm"), ReadGolden("haut.htm"));
   EXPECT_EQ(VersionOf(software, "Version Soft"), "2.2");
-  // The stop and the start run side by side: their lines may come in either order.
+  // The stop and the start run side by side: their lines may come in either order. The stand-in is a shell
+  // script, which the shell opens again by its name after the start: when the install step has renamed the
+  // new one into place by then, the stop request is written by the new script. The order of the stop and
+  // the step is the log's to show (TerminalRunTest); here, one stop and the new program started.
   std::vector<std::string> started = StartedLines(software, 2);
   std::sort(started.begin(), started.end());
-  EXPECT_EQ(started, (std::vector<std::string>{"new ", "old -stop"}));
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0], "new ");
+  EXPECT_TRUE(started[1] == "old -stop" || started[1] == "new -stop") << started[1];
 }
 
 // The index of the tree as it is now, as its publisher would sign it.
