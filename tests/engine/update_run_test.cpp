@@ -689,7 +689,9 @@ TEST_F(UpdateRunTest, TooLittleRoomFailsTheRunBeforeAnyFetch) {
   ASSERT_EQ(view.errors.size(), 1u);
   EXPECT_EQ(view.errors[0].kind, RunErrorKind::NotEnoughRoom);
   EXPECT_EQ(view.errors[0].neededBytes, 4294967294000u);
-  EXPECT_EQ(view.errors[0].availableBytes / 1000000, *free / 1000000);
+  // The disk is shared: its free space moves a little between the two readings.
+  EXPECT_NEAR(static_cast<double>(view.errors[0].availableBytes), static_cast<double>(*free),
+              static_cast<double>(*free) * 0.05);
   EXPECT_TRUE(view.errors[0].installationUnchanged);
   EXPECT_TRUE(RequestedFiles().empty());
   EXPECT_TRUE(view.progresses.empty());
