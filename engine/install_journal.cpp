@@ -1,8 +1,6 @@
 #include "engine/install_journal.h"
 
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 
 #include "base/log.h"
 #include "base/paths.h"
@@ -11,6 +9,7 @@
 #include "engine/staging.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/file_system.h"
 #include "records/profile_file.h"
 #include "records/settings.h"
 
@@ -50,11 +49,6 @@ class Reader {
  private:
   std::string_view text_;
 };
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 // The date of this update in the settings, then each item's version, date and comment in one replacement of
 // the versions record, so that a kill never leaves a new version beside an old comment. False at the first
@@ -152,9 +146,8 @@ std::optional<InstallPlan> ParseJournal(std::string_view text) {
 InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journalPath) {
   // A staged file that is gone was moved by the step that was interrupted: its installed file is new.
   for (const auto& [from, to] : plan.moves) {
-    if (!Exists(from)) continue;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ignored);
+    if (!platform::PathExists(from)) continue;
+    platform::CreateFolders(platform::FolderOf(to));
     if (!platform::MoveFileReplacing(from, to)) {
       OVL_LOG("cannot install " + Cp1252ToUtf8(from) + " as " + Cp1252ToUtf8(to));
       return InstallOutcome::FilesFailed;
@@ -181,7 +174,7 @@ InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journ
 bool FinishInterruptedInstall(const std::string& softwareDir) {
   const StagingArea staging(softwareDir);
   const std::string journalPath = staging.JournalPath();
-  if (!Exists(journalPath)) return true;
+  if (!platform::PathExists(journalPath)) return true;
   const std::optional<InstallPlan> plan = ParseJournal(ReadWholeFile(journalPath));
   if (!plan) {
     // Never written in part (it is replaced whole): a journal that does not read is no install of ours.
@@ -195,7 +188,7 @@ bool FinishInterruptedInstall(const std::string& softwareDir) {
       break;
     case InstallOutcome::NotRecorded:
       OVL_LOG("the interrupted install step put its files in place but could not record them");
-      return !Exists(journalPath);
+      return !platform::PathExists(journalPath);
     case InstallOutcome::FilesFailed:
       OVL_LOG("the interrupted install step could not be finished");
       return false;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text_utils.h"
 #include "platform/file_replace.h"
+#include "platform/file_system.h"
 
 namespace ovl {
 namespace {
@@ -44,7 +43,7 @@ constexpr std::string_view kCommentedOption = "<!--<option value=\"";
 constexpr std::string_view kPersonalListMark = "<!--<option value";
 
 // Station pages are small; a larger file (a picture, a recording) is not read whole just to find no title.
-constexpr std::uintmax_t kMaxStationPageSize = 4 * 1024 * 1024;
+constexpr std::uint64_t kMaxStationPageSize = 4 * 1024 * 1024;
 
 using Station = RadioStation;
 
@@ -66,10 +65,9 @@ bool GreaterFolded(std::string_view left, std::string_view right) {
 
 // The title of a station page; nothing for a file that is no station page.
 std::optional<std::string> StationTitle(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  if (size > kMaxStationPageSize) {
+  const std::optional<std::uint64_t> size = platform::RegularFileSize(path, platform::Links::Followed);
+  if (!size) return std::nullopt;
+  if (*size > kMaxStationPageSize) {
     OVL_LOG("Not a station page (too large): " + Cp1252ToUtf8(path));
     return std::nullopt;
   }

@@ -1,8 +1,5 @@
 #include "engine/staging.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/crc32.h"
 #include "base/file_pieces.h"
 #include "base/log.h"
@@ -11,6 +8,7 @@
 #include "engine/download_selection.h"
 #include "engine/install.h"
 #include "platform/file_replace.h"
+#include "platform/file_system.h"
 
 namespace ovl {
 namespace {
@@ -94,11 +92,8 @@ bool StagingArea::Open(const std::string& publication) {
   const std::string marker = folder_ + kPublicationFile;
   if (ReadWholeFile(marker) == publication) return true;
   Discard();
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error || !platform::WriteFileReplacing(marker, publication)) {
-    OVL_LOG("cannot make the staging folder " + Cp1252ToUtf8(folder_) +
-            (error ? ": " + error.message() : std::string()));
+  if (!platform::CreateFolders(folder_) || !platform::WriteFileReplacing(marker, publication)) {
+    OVL_LOG("cannot make the staging folder " + Cp1252ToUtf8(folder_));
     return false;
   }
   OVL_LOG("staging folder made for publication " + publication);
@@ -106,15 +101,13 @@ bool StagingArea::Open(const std::string& publication) {
 }
 
 void StagingArea::Discard() const {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder_, error);
-  if (error) return;
-  const std::filesystem::path journal = JournalPath();
-  for (const std::filesystem::directory_entry& entry : entries) {
-    if (entry.path() != journal) std::filesystem::remove_all(entry.path(), error);
+  if (!platform::PathExists(folder_)) return;
+  const std::string journal = JournalPath();
+  for (const std::string& name : platform::ListEntries(folder_)) {
+    if (folder_ + name != journal) platform::RemoveAll(folder_ + name);
   }
-  std::filesystem::remove(journal, error);
-  std::filesystem::remove_all(folder_, error);
+  platform::RemoveFile(journal);
+  platform::RemoveAll(folder_);
   OVL_LOG("staging folder " + Cp1252ToUtf8(folder_) + " removed");
 }
 
@@ -127,16 +120,13 @@ std::string StagingArea::PartialPath(Batch batch, const std::string& name) const
 }
 
 std::uint64_t StagingArea::PartialBytes(Batch batch, const std::string& name, std::uint64_t size) const {
-  std::error_code error;
-  const std::filesystem::path path = PartialPath(batch, name);
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return 0;
-  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-  return error || bytes >= size ? 0 : bytes;
+  const std::optional<std::uint64_t> bytes =
+      platform::RegularFileSize(PartialPath(batch, name), platform::Links::NotFollowed);
+  return !bytes || *bytes >= size ? 0 : *bytes;
 }
 
 bool HoldsExpectedBytes(const std::string& path, const ExpectedFile& expected) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+  if (!platform::RegularFileSize(path, platform::Links::NotFollowed)) return false;
   const bool withSha256 = expected.sha256.has_value();
   Digests asIs(withSha256);
   std::optional<LineEndsUndone> undone;
@@ -150,8 +140,7 @@ bool HoldsExpectedBytes(const std::string& path, const ExpectedFile& expected) {
 }
 
 bool StageVerifiedFile(const std::string& received, const std::string& staged, bool text) {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(staged).parent_path(), error);
+  platform::CreateFolders(platform::FolderOf(staged));
   if (!PlaceReceivedFile(received, staged, text)) {
     OVL_LOG("cannot stage " + Cp1252ToUtf8(received) + " as " + Cp1252ToUtf8(staged));
     return false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <filesystem>
 #include <thread>
 
 #include "base/crc32.h"
@@ -18,6 +17,7 @@
 #include "net/url_escape.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/file_system.h"
 #include "platform/install_room.h"
 #include "platform/process.h"
 #include "platform/windows.h"
@@ -299,9 +299,13 @@ void UpdateRun::ReportProgress(Progress::Kind kind, std::uint64_t receivedBytes)
   // The bytes of the file under way count up to its listed size: a longer body fails anyway.
   const std::uint64_t received = std::min(receivedBytes, currentSize_);
   const std::int64_t receivedKo = std::min(static_cast<std::int64_t>(received / 1000), currentFileKo_);
-  Progress progress{BatchOf(state_),     fileIndex_,
-                    fileCount_,          ClampedKo(doneKo_ + receivedKo),
-                    ClampedKo(totalKo_), kind == Progress::Kind::BatchDone ? std::string() : currentFile_};
+  Progress progress;
+  progress.batch = BatchOf(state_);
+  progress.fileIndex = fileIndex_;
+  progress.fileCount = fileCount_;
+  progress.doneKo = ClampedKo(doneKo_ + receivedKo);
+  progress.totalKo = ClampedKo(totalKo_);
+  if (kind != Progress::Kind::BatchDone) progress.fileName = currentFile_;
   progress.kind = kind;
   progress.doneBytes = std::min(doneBytes_ + static_cast<std::int64_t>(received), totalBytes_);
   progress.totalBytes = totalBytes_;
@@ -364,8 +368,8 @@ void UpdateRun::StartFileDownload() {
   transfer.url = net::FolderFileUrl(remoteFolder_, currentFile_);
   transfer.agent = inputs_.access.agent;
   transfer.destination = staging_.PartialPath(BatchOf(state_), currentFile_);
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(transfer.destination).parent_path(), ignored);
+  // A folder that cannot be made fails the transfer, which says why.
+  platform::CreateFolders(platform::FolderOf(transfer.destination));
   transfer.listedSize = currentSize_;
   transfer.stallLimit = inputs_.access.timing.transferStall;
   transfer.cancel = guard_->TransferCancel();
@@ -477,10 +481,9 @@ bool UpdateRun::CheckRoom() {
     const DownloadSelection& downloads = FilesOf(state).downloads;
     for (std::size_t i = 0; i < downloads.downloadList.size(); ++i) {
       const std::string& name = downloads.downloadList[i];
-      std::error_code error;
-      const std::uintmax_t staged =
-          std::filesystem::file_size(staging_.StagedPath(BatchOf(state), name), error);
-      if (!error && staged >= downloads.sizes[i]) continue;
+      const std::optional<std::uint64_t> staged =
+          platform::RegularFileSize(staging_.StagedPath(BatchOf(state), name), platform::Links::NotFollowed);
+      if (staged && *staged >= downloads.sizes[i]) continue;
       needed += downloads.sizes[i] - staging_.PartialBytes(BatchOf(state), name, downloads.sizes[i]);
     }
   }

@@ -138,12 +138,6 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
   return true;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  return WriteFileReplacing(path, [content](std::FILE* file) {
-    return content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  });
-}
-
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
   const Destination destination = FinalPath(written);
   const std::string& path = destination.path;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -116,6 +117,18 @@ std::string ReadOnlyReason(const std::string& path) {
     return "it is not a regular file";
   }
   return {};
+}
+
+// Where a replacement of `written` goes (FinalPath), or nothing, with the reason on the log, when that file
+// must be left alone (ReadOnlyReason).
+std::optional<std::string> ReplaceablePath(const std::string& written) {
+  Destination destination = FinalPath(written);
+  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(destination.path);
+      !reason.empty()) {
+    OVL_LOG("not replacing " + Cp1252ToUtf8(destination.path) + ": " + reason);
+    return std::nullopt;
+  }
+  return std::move(destination.path);
 }
 
 std::string RandomSuffix() {
@@ -241,13 +254,9 @@ void ForEachEntry(const std::string& folder, const Visit& visit) {
 
 bool WriteFileReplacing(const std::string& written, const std::function<bool(std::FILE*)>& writer,
                         Flush flush) {
-  const Destination destination = FinalPath(written);
-  const std::string& path = destination.path;
-  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
-      !reason.empty()) {
-    OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
-    return false;
-  }
+  const std::optional<std::string> replaced = ReplaceablePath(written);
+  if (!replaced) return false;
+  const std::string& path = *replaced;
   if (Split(path).name.empty()) return false;
   std::string tempPath;
   const HANDLE handle = CreateTempBeside(path, tempPath);
@@ -275,20 +284,10 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
   return true;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  return WriteFileReplacing(path, [content](std::FILE* file) {
-    return content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  });
-}
-
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
-  const Destination destination = FinalPath(written);
-  const std::string& path = destination.path;
-  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(path);
-      !reason.empty()) {
-    OVL_LOG("not replacing " + Cp1252ToUtf8(path) + ": " + reason);
-    return false;
-  }
+  const std::optional<std::string> replaced = ReplaceablePath(written);
+  if (!replaced) return false;
+  const std::string& path = *replaced;
   const DWORD attributes = Attributes(source);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {

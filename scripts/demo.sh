@@ -65,27 +65,10 @@ title "Publication : ovlupdate-server publish"
 
 title "Serveur : ovlupdate-server serve --port 0"
 server_log=$demo/serveur.log
-"$build/ovlupdate-server" serve "$tree" --port 0 >"$server_log" 2>&1 &
-server_pid=$!
-stop_server() {
-  if kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid"
-    wait "$server_pid" 2>/dev/null || true
-  fi
-}
-trap stop_server EXIT
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^Serveur prêt : http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$server_log")
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "Le serveur n'a pas démarré :" >&2
-  cat "$server_log" >&2
-  exit 1
-fi
+. scripts/serve-tree.sh
+trap stop_tree_server EXIT
+start_tree_server "$build/ovlupdate-server" "$tree" "$server_log"
+port=$server_port
 head -n 1 "$server_log"
 printf "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:%s\r\n" "$port" >"$soft/URLs_update.txt"
 
@@ -120,7 +103,7 @@ if [ -f "$soft/html/fichier_tmp.tmp" ]; then
   echo "Le nouveau programme de mise à jour attend dans html/fichier_tmp.tmp (Ondaleo.exe -self_update l'installe)."
 fi
 
-stop_server
+stop_tree_server
 trap - EXIT
 title "Journal du serveur"
 sed 's/^/  /' "$server_log"

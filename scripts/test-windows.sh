@@ -39,9 +39,12 @@ fi
 # ever.
 if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-  OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+  # xvfb-run -a takes the first free display from 99 on, racing whatever else starts an X server on this
+  # machine at that moment (the Linux tests do); a random first number makes a clash unlikely.
+  OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$build"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+# A server left running for this prefix (a persistent one) is used as it is.
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
@@ -55,21 +58,10 @@ start=$SECONDS
 work=$(mktemp -d /tmp/ovlupdate-windows.XXXXXX)
 scripts/make-demo-tree.sh "$work" >/dev/null
 "$linux_build/ovlupdate-server" publish "$work/serveur" >/dev/null
-"$linux_build/ovlupdate-server" serve "$work/serveur" --port 0 >"$work/serveur.log" 2>&1 &
-server_pid=$!
-trap 'kill -TERM "$server_pid" 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^Serveur prêt : http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serveur.log")
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "Le serveur n'a pas démarré :" >&2
-  cat "$work/serveur.log" >&2
-  exit 1
-fi
+. scripts/serve-tree.sh
+trap 'stop_tree_server; wineserver -k >/dev/null 2>&1 || true' EXIT
+start_tree_server "$linux_build/ovlupdate-server" "$work/serveur" "$work/serveur.log"
+port=$server_port
 printf "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:%s\r\n" "$port" >"$work/ondaleo/URLs_update.txt"
 cp -a "$work/ondaleo" "$work/linux"
 cp -a "$work/ondaleo" "$work/windows"

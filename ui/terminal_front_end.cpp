@@ -291,6 +291,13 @@ void TerminalFrontEnd::OnProgress(const Progress& progress) {
 }
 
 void TerminalFrontEnd::OnStep(RunStep step) {
+  // The warning stays whole on the screen: as a redrawn status it would be cut to the width, and replaced
+  // at once by the step that follows it.
+  if (step == RunStep::ClosingMainProgram) {
+    EndProgressLine();
+    PrintWrapped(out_, texts::StepText(step));
+    return;
+  }
   ShowStatus(texts::StepText(step));
 }
 

@@ -1,7 +1,9 @@
 #include "engine/radio_page.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -145,6 +147,7 @@ TEST(RadioPageTest, TheQuestionIsDueOnlyForStationsTheOldPageDoesNotKnow) {
   }
 }
 
+#ifndef _WIN32
 // Limits the size of files this process writes, so that writing a page fails even for root.
 class FileSizeLimit {
  public:
@@ -185,6 +188,7 @@ TEST(RadioPageTest, PageThatCannotBeWrittenLeavesTheOldOne) {
 
   EXPECT_FALSE(GenerateRadioPage(dir.Path() + "missing/", options));
 }
+#endif
 
 }  // namespace
 }  // namespace ovl

@@ -15,6 +15,17 @@ std::wstring CommandLine(const std::string& program, const std::vector<std::stri
   return line;
 }
 
+// The C runtime writes a program's text output with CR LF line ends, as Windows programs do; the tests
+// compare the messages themselves, as the Linux program writes them.
+void UndoCrLf(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  }
+  text = std::move(out);
+}
+
 // Started with the given standard handles (inherited: the only handles marked so are these).
 bool Start(const std::string& program, const std::vector<std::string>& args, HANDLE in, HANDLE out,
            HANDLE err, PROCESS_INFORMATION& process) {
@@ -92,6 +103,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   errReader.join();
   CloseHandle(outRead);
   CloseHandle(errRead);
+  UndoCrLf(result.out);
+  UndoCrLf(result.err);
   DWORD status = 0;
   if (!timedOut && GetExitCodeProcess(process.hProcess, &status)) result.status = static_cast<int>(status);
   CloseHandle(process.hProcess);

@@ -236,6 +236,23 @@ TEST_F(TerminalFrontEndTest, StartupProblemsGoToStandardError) {
   EXPECT_EQ(out.str(), "");
 }
 
+// The warning that the main program is about to close stays whole on the screen: the install step's status,
+// redrawn next, does not take its place.
+TEST_F(TerminalFrontEndTest, TheClosingWarningStaysOnTheScreen) {
+  TerminalFrontEnd& terminal = Make({});
+  terminal.OnStep(RunStep::ClosingMainProgram);
+  terminal.OnStep(RunStep::BuildingRadioPage);
+  const std::string printed = out.str();
+  const std::size_t redrawn = printed.rfind('\r');
+  ASSERT_NE(redrawn, std::string::npos) << printed;
+  EXPECT_EQ(Words(printed.substr(0, redrawn)),
+            Words("Tout est téléchargé : Ondaleo va être fermé quelques secondes pour installer la mise à "
+                  "jour, puis relancé."))
+      << printed;
+  for (const std::string& line : Lines(printed.substr(0, redrawn))) EXPECT_LT(Columns(line), 80u) << line;
+  EXPECT_NE(printed.find("Génération du fichier haut.htm...", redrawn), std::string::npos) << printed;
+}
+
 TEST_F(TerminalFrontEndTest, AwayFromATerminalEachFileIsOneLine) {
   TerminalFrontEnd& terminal = Make({}, /*interactive=*/false);
   // A file's count may move several times while it arrives: it still reads as one line.
