@@ -174,7 +174,12 @@ InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journ
 bool FinishInterruptedInstall(const std::string& softwareDir) {
   const StagingArea staging(softwareDir);
   const std::string journalPath = staging.JournalPath();
-  if (!platform::PathExists(journalPath)) return true;
+  if (!platform::PathExists(journalPath)) {
+    // A step whose last removal was cut short leaves the folder behind, unmarked: it goes now, or it would
+    // stay until the next update.
+    if (staging.Unmarked()) staging.Discard();
+    return true;
+  }
   const std::optional<InstallPlan> plan = ParseJournal(ReadWholeFile(journalPath));
   if (!plan) {
     // Never written in part (it is replaced whole): a journal that does not read is no install of ours.

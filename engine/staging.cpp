@@ -111,6 +111,10 @@ void StagingArea::Discard() const {
   OVL_LOG("staging folder " + Cp1252ToUtf8(folder_) + " removed");
 }
 
+bool StagingArea::Unmarked() const {
+  return platform::PathExists(folder_) && !platform::PathExists(folder_ + kPublicationFile);
+}
+
 std::string StagingArea::StagedPath(Batch batch, const std::string& name) const {
   return folder_ + TreeFolderOf(batch) + name;
 }

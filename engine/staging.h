@@ -36,6 +36,9 @@ class StagingArea {
   // Removes the folder and all it holds, its journal last: a kill half-way leaves the journal, whose
   // install step the next start finishes again, and then discards the rest.
   void Discard() const;
+  // The folder is there without the mark of its publication: a removal cut short after its journal, or a
+  // folder made and never marked. Nothing in it can serve a run.
+  bool Unmarked() const;
 
   // Where a verified file waits, and where its download goes while it arrives.
   std::string StagedPath(Batch batch, const std::string& name) const;

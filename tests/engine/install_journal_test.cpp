@@ -78,6 +78,25 @@ TEST(InstallJournal, AnInterruptedStepIsFinishedAtTheNextStart) {
   EXPECT_TRUE(FinishInterruptedInstall(dir)) << "nothing left to do";
 }
 
+// A removal of the staging folder cut short after its journal leaves the folder unmarked: the next start
+// takes it away. A marked one holds what the next run of its publication continues, and stays.
+TEST(InstallJournal, AStagingFolderLeftUnmarkedGoesAtTheNextStart) {
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "marked" : "unmarked");
+    test::TempDir software;
+    const std::string dir = software.Path();
+    StagingArea staging(dir);
+    if (marked) {
+      ASSERT_TRUE(staging.Open("publication 7"));
+    } else {
+      software.Write(std::string(kStagingFolder) + "soft/.keep", "");
+      std::filesystem::remove(dir + kStagingFolder + "soft/.keep");
+    }
+    EXPECT_TRUE(FinishInterruptedInstall(dir));
+    EXPECT_EQ(software.Exists(kStagingName), marked);
+  }
+}
+
 // A file that cannot be put in place keeps the journal: the step is not over, and the next start tries again.
 TEST(InstallJournal, AStepThatCannotBeFinishedKeepsItsJournal) {
   test::TempDir software;
