@@ -37,27 +37,32 @@ struct UpdatedFile {
   bool isNew;         // absent before the update
 };
 
-std::vector<UpdatedFile> Files() {
-  const auto station = [](const std::string& title) {
-    return "<html>\r\n<font name=\"titre\">" + title + "</font>\r\n</html>\r\n";
-  };
-  return {
-      {"soft/Lisez moi.txt", "Lisez moi.txt", "Version 2.1\r\n", "Version 2.2\r\nCorrections\r\n", true,
-       false},
-      {"soft/aide.htm", "aide.htm", "<html>ancienne aide</html>\r\n",
-       "<html>" + std::string(20000, 'a') + "</html>\r\n", true, false},
-      {"soft/donnees.bin", "donnees.bin", test::BinaryBytes(300 * 1024, 1), test::BinaryBytes(300 * 1024, 2),
-       true, false},
-      {"soft/sons.pak", "sons.pak", test::BinaryBytes(3 * 1024 * 1024, 3),
-       test::BinaryBytes(3 * 1024 * 1024 + 17, 4), true, false},
-      {"soft/nouveau.dll", "nouveau.dll", "", test::BinaryBytes(64 * 1024, 5), true, true},
-      {"liste_radio/radio1.htm", "html/radio1.htm", station("Radio Un"), station("Radio Un FM"), false,
-       false},
-      {"liste_radio/radio2.htm", "html/radio2.htm", "", station("Deux"), false, true},
-      {"liste_radio/radio3.htm", "html/radio3.htm", station("Trois"), station("Trois Infos"), false, false},
-      {"liste_radio/logo/radio1.gif", "html/logo/radio1.gif", test::BinaryBytes(2000, 6),
-       test::BinaryBytes(2500, 7), false, false},
-  };
+// Made once: each moment of the kill test reads them several times, and under the sanitizers making several
+// MiB of test bytes again is not free.
+const std::vector<UpdatedFile>& Files() {
+  static const std::vector<UpdatedFile> files = []() -> std::vector<UpdatedFile> {
+    const auto station = [](const std::string& title) {
+      return "<html>\r\n<font name=\"titre\">" + title + "</font>\r\n</html>\r\n";
+    };
+    return {
+        {"soft/Lisez moi.txt", "Lisez moi.txt", "Version 2.1\r\n", "Version 2.2\r\nCorrections\r\n", true,
+         false},
+        {"soft/aide.htm", "aide.htm", "<html>ancienne aide</html>\r\n",
+         "<html>" + std::string(20000, 'a') + "</html>\r\n", true, false},
+        {"soft/donnees.bin", "donnees.bin", test::BinaryBytes(300 * 1024, 1),
+         test::BinaryBytes(300 * 1024, 2), true, false},
+        {"soft/sons.pak", "sons.pak", test::BinaryBytes(3 * 1024 * 1024, 3),
+         test::BinaryBytes(3 * 1024 * 1024 + 17, 4), true, false},
+        {"soft/nouveau.dll", "nouveau.dll", "", test::BinaryBytes(64 * 1024, 5), true, true},
+        {"liste_radio/radio1.htm", "html/radio1.htm", station("Radio Un"), station("Radio Un FM"), false,
+         false},
+        {"liste_radio/radio2.htm", "html/radio2.htm", "", station("Deux"), false, true},
+        {"liste_radio/radio3.htm", "html/radio3.htm", station("Trois"), station("Trois Infos"), false, false},
+        {"liste_radio/logo/radio1.gif", "html/logo/radio1.gif", test::BinaryBytes(2000, 6),
+         test::BinaryBytes(2500, 7), false, false},
+    };
+  }();
+  return files;
 }
 
 constexpr const char* kOldVersions =
@@ -181,7 +186,27 @@ class CrashConsistency : public ::testing::Test {
   const std::string program_ = test::BuiltProgram("ovlupdate");
 };
 
-TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunCompletes) {
+// The fifty kill moments, drawn at random over a run (as shares of its length), half of them over its last
+// quarter, where the install step and its records are (the run's own length varies: the end is left out,
+// where most kills would come too late); the seed is fixed so that a failure can be replayed.
+constexpr int kKills = 50;
+std::vector<double> KillMoments() {
+  std::mt19937 random(20250315);
+  std::uniform_real_distribution<double> anywhere(0.02, 0.95);
+  std::uniform_real_distribution<double> nearTheEnd(0.7, 0.95);
+  std::vector<double> shares;
+  for (int i = 0; i < kKills; ++i) shares.push_back(i % 2 == 0 ? anywhere(random) : nearTheEnd(random));
+  return shares;
+}
+
+// The moments are shared out among a few tests, so that they run side by side; together they kill the
+// program at every moment of the list.
+constexpr int kKillShards = 5;
+static_assert(kKills % kKillShards == 0);
+
+class KillAtAnyMoment : public CrashConsistency, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KillAtAnyMoment, LeavesOldOrNewFilesAndTheNextRunCompletes) {
   // Whole runs first: they complete, and the shorter one (the first also pays for cold caches) spreads the
   // kills over every phase of the next ones.
   auto length = std::chrono::microseconds::max();
@@ -196,19 +221,14 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
     ExpectComplete(reference, "uninterrupted run");
   }
 
-  // Moments drawn at random over the run, half of them over its last quarter, where the install step and its
-  // records are (the run's own length varies: the end is left out, where most kills would come too late);
-  // the seed is fixed so that a failure can be replayed.
-  constexpr int kKills = 50;
-  std::mt19937 random(20250315);
-  std::uniform_real_distribution<double> anywhere(0.02, 0.95);
-  std::uniform_real_distribution<double> nearTheEnd(0.7, 0.95);
+  const std::vector<double> shares = KillMoments();
+  constexpr int kPerShard = kKills / kKillShards;
   int killedMidRun = 0;
-  for (int i = 0; i < kKills; ++i) {
-    const double share = i % 2 == 0 ? anywhere(random) : nearTheEnd(random);
+  for (int i = GetParam() * kPerShard; i < (GetParam() + 1) * kPerShard; ++i) {
     const auto delay =
-        std::chrono::microseconds(static_cast<std::int64_t>(share * static_cast<double>(length.count())));
-    const std::string when = "killed after " + std::to_string(delay.count()) + " us";
+        std::chrono::microseconds(static_cast<std::int64_t>(shares[i] * static_cast<double>(length.count())));
+    const std::string when =
+        "moment " + std::to_string(i) + ", killed after " + std::to_string(delay.count()) + " us";
     test::TempDir software;
     WriteOldState(software, slow_);
     const test::KilledRun run = test::RunKilledAfter(program_, Args(software), delay);
@@ -235,8 +255,10 @@ TEST_F(CrashConsistency, AKillAtAnyMomentLeavesOldOrNewFilesAndTheNextRunComplet
   RecordProperty("run_length_us", static_cast<int>(length.count()));
   RecordProperty("killed_mid_run", killedMidRun);
   // Most kills landed inside a run: otherwise this test would prove nothing.
-  EXPECT_GE(killedMidRun, kKills / 2);
+  EXPECT_GE(killedMidRun, kPerShard / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashConsistency, KillAtAnyMoment, ::testing::Range(0, kKillShards));
 
 void CrashConsistency::ExpectNormalEnd(const std::vector<HostileCase>& cases) {
   for (const HostileCase& c : cases) {
