@@ -429,6 +429,19 @@ TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFo
   terminal.ShowNotice(Notice::NothingNew);
   EXPECT_EQ(out.str(), "Information : Aucune mise à jour disponible pour l'instant.\n");
   EXPECT_EQ(err.str(), "");
+  // Said by start-up, the notice says what is installed; a record that names nothing adds nothing.
+  out.str("");
+  Offer offer;
+  offer.installedSoftware = "2.1";
+  offer.installedRadioList = "45";
+  terminal.ShowNothingNew(offer);
+  offer.installedSoftware.clear();
+  offer.installedRadioList.clear();
+  terminal.ShowNothingNew(offer);
+  EXPECT_EQ(out.str(),
+            "Information : Aucune mise à jour disponible pour l'instant.\n"
+            "Installé : Ondaleo 2.1, Liste des radios 45.\n"
+            "Information : Aucune mise à jour disponible pour l'instant.\n");
 
   out.str("");
   terminal.ShowNotice(Notice::Unreachable);
