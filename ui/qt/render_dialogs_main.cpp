@@ -244,6 +244,10 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
   ovl::NoticeDialog anotherCopy(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::NothingNew)),
                                 ovl::FromCp1252(ovl::texts::kAnotherCopyRunning), setup);
   out.Save("notice-another-copy" + suffix, anotherCopy);
+  ovl::NoticeDialog signingFault(
+      ovl::FromCp1252(ovl::texts::kErrorCaption),
+      ovl::FromCp1252(ovl::texts::SigningFaultText(ovl::SigningFault::kRecordUnwritable)), setup);
+  out.Save("notice-signing-fault" + suffix, signingFault);
   ovl::CheckingWindow checking(setup);
   checking.ShowServer("http://maj.ondaleo.example/ovl");
   out.Save("checking-window" + suffix, checking);
