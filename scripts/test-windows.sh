@@ -13,7 +13,7 @@ linux_build=${BUILD_DIR_LINUX:-${BUILD_DIR:-build}}
 start=$SECONDS
 
 if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
-  packages=(wine wine64 fonts-wine xvfb xauth)
+  packages=(wine wine64 fonts-wine xvfb xauth locales)
   scripts/install-deps.sh "${packages[@]}"
 
   scripts/build-windows.sh "$build"
@@ -80,6 +80,26 @@ if [ "$(prefix_server)" != "$server" ]; then
   exit 1
 fi
 [ "$status" -eq 0 ] || exit "$status"
+
+# The tests of files and folders by name once more under another code page, 1251 (Russian): names are
+# Windows-1252 bytes given to the wide calls, so the user's code page must change nothing. The locale is
+# compiled into the build folder, the system's left as it is.
+start=$SECONDS
+locales=$PWD/$build/locales
+if [ ! -d "$locales/ru_RU.UTF-8" ]; then
+  mkdir -p "$locales"
+  # localedef's status is 1 for mere warnings: what it made is checked instead.
+  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" >/dev/null 2>&1 || true
+fi
+code_page=$(LOCPATH=$locales LC_ALL=ru_RU.UTF-8 wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' \
+  /v ACP </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+if [ "$code_page" != 1251 ]; then
+  echo "Wine n'a pas pris la page de code 1251 sous ru_RU.UTF-8 (page : ${code_page:-aucune})" >&2
+  exit 1
+fi
+(cd "$build" && LOCPATH=$locales LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j2 --timeout 300 \
+  -R '^(WideNamesTest|ReadRegularFile|ReadWholeFile|FileExists|FileSystemTest|FileReplaceWinTest|ProcessWinTest|ProfileFile|PublicationRecord|FolderScanTest|InstallTest|InstallJournal|Staging)\.')
+echo "== tests sous Wine, page de code 1251 : $((SECONDS - start)) s"
 
 # The end-to-end comparison: one update tree served by the Linux server, two copies of one older
 # installation, one updated by each program.
