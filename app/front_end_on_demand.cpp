@@ -32,6 +32,10 @@ void FrontEndOnDemand::ShowNotice(Notice notice) {
   Get().ShowNotice(notice);
 }
 
+void FrontEndOnDemand::ShowNothingNew(const Offer& offer) {
+  Get().ShowNothingNew(offer);
+}
+
 void FrontEndOnDemand::ShowNoServerAccepted(NoServerCause cause) {
   Get().ShowNoServerAccepted(cause);
 }

@@ -19,6 +19,7 @@ class FrontEndOnDemand : public FrontEnd {
   void PrepareSkin(Settings& settings) override;
   ServerChoice RunCheck(const UpdateCheck& check) override;
   void ShowNotice(Notice notice) override;
+  void ShowNothingNew(const Offer& offer) override;
   void ShowNoServerAccepted(NoServerCause cause) override;
   void ShowSigningFault(SigningFault fault) override;
   void ShowAnotherCopyRunning(bool windowRaised) override;

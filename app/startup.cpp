@@ -127,7 +127,7 @@ int RunStartup(const StartupOptions& options, FrontEnd& frontEnd) {
   if (!inputs.offer.AnythingNew()) {
     settings.lastUpdateTime = platform::Now();
     WriteLastUpdate(settings, kSettingsFile);
-    if (!options.silent) frontEnd.ShowNotice(Notice::NothingNew);
+    if (!options.silent) frontEnd.ShowNothingNew(inputs.offer);
     return kExitOk;
   }
 

@@ -77,6 +77,11 @@ class FrontEnd {
   // stopped. By default the check runs here, unseen.
   virtual ServerChoice RunCheck(const UpdateCheck& check) { return check({}); }
   virtual void ShowNotice(Notice notice) = 0;
+  // The server has nothing newer than what `offer` says is installed. By default, the notice alone.
+  virtual void ShowNothingNew(const Offer& offer) {
+    (void)offer;
+    ShowNotice(Notice::NothingNew);
+  }
   // No server was accepted: the Unreachable notice, with the cause when it says more.
   virtual void ShowNoServerAccepted(NoServerCause cause) {
     (void)cause;

@@ -143,7 +143,7 @@ std::optional<InstallPlan> ParseJournal(std::string_view text) {
   return plan;
 }
 
-InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journalPath) {
+InstallOutcome CarryOutInstall(const InstallPlan& plan) {
   // A staged file that is gone was moved by the step that was interrupted: its installed file is new.
   for (const auto& [from, to] : plan.moves) {
     if (!platform::PathExists(from)) continue;
@@ -167,7 +167,6 @@ InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journ
   const bool recorded = RecordVersions(plan);
   // The journal goes last, with the staging folder.
   StagingArea(plan.softwareDir).Discard();
-  platform::RemoveFile(journalPath);
   return recorded ? InstallOutcome::Done : InstallOutcome::NotRecorded;
 }
 
@@ -188,7 +187,7 @@ bool FinishInterruptedInstall(const std::string& softwareDir) {
     return true;
   }
   OVL_LOG("finishing the install step that was interrupted");
-  switch (CarryOutInstall(*plan, journalPath)) {
+  switch (CarryOutInstall(*plan)) {
     case InstallOutcome::Done:
       break;
     case InstallOutcome::NotRecorded:

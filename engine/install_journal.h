@@ -38,8 +38,8 @@ enum class InstallOutcome {
 
 // Moves what is still staged into place (creating the folders it needs), rebuilds the radio page, makes it
 // all durable with one barrier and then records the date and the versions. Once the barrier has passed, the
-// journal and the staging folder go.
-InstallOutcome CarryOutInstall(const InstallPlan& plan, const std::string& journalPath);
+// staging folder goes, its journal last.
+InstallOutcome CarryOutInstall(const InstallPlan& plan);
 
 // Finishes an install step that a kill interrupted, from the journal of the staging folder of `softwareDir`:
 // nothing to do (true) when there is none. False when its files could not be put in place; the journal then

@@ -98,6 +98,8 @@ Checked Check(const std::string& softwareDir, const std::string& serverUrl, cons
   const std::string url = serverUrl + "/" + kManifestName;
   Offer offer;
   offer.serverUrl = serverUrl;
+  offer.installedSoftware = GetProfileString(localPath, kSoftwareSection, "Version");
+  offer.installedRadioList = GetProfileString(localPath, kRadioListSection, "Version");
   const net::TimedAnswer answer = FetchCheckPage(url, access, stop);
   if (IsStopped(stop)) return {std::nullopt, Refusal::kStopped};
   if (!answer.inTime) {

@@ -37,6 +37,9 @@ struct Offer {
   VersionRecord radioList;
   bool softwareNewer = false;
   bool radioListNewer = false;
+  // The versions the local record gives (empty where it has none), to say what is installed.
+  std::string installedSoftware;
+  std::string installedRadioList;
   // Set when the installation trusts a key: the server's index, signed by a trusted key, unexpired, not
   // older than the last one accepted, and binding the exact bytes of the manifest above. The run installs
   // only what it names, with its sizes and SHA-256. Unset without a trusted key.

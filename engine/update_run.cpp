@@ -644,7 +644,7 @@ void UpdateRun::Install() {
   InstallOutcome outcome = InstallOutcome::FilesFailed;
   // Durable before the first rename: from here on, a kill leaves the next start to finish the step.
   if (platform::WriteFileReplacing(journal, JournalText(plan))) {
-    outcome = CarryOutInstall(plan, journal);
+    outcome = CarryOutInstall(plan);
   } else {
     OVL_LOG("cannot write the install journal " + Cp1252ToUtf8(journal));
   }

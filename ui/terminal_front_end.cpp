@@ -102,6 +102,12 @@ void TerminalFrontEnd::ShowNotice(Notice notice) {
   }
 }
 
+void TerminalFrontEnd::ShowNothingNew(const Offer& offer) {
+  ShowNotice(Notice::NothingNew);
+  const std::string installed = texts::InstalledVersions(offer);
+  if (!installed.empty()) PrintWrapped(out_, installed, "");
+}
+
 void TerminalFrontEnd::ShowNoServerAccepted(NoServerCause cause) {
   // What the user can act on comes first, the usual notice after it.
   if (cause == NoServerCause::NoSignedUpdate) {

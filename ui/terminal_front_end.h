@@ -48,6 +48,7 @@ class TerminalFrontEnd : public FrontEnd, public RunObserver {
   void OnError(const RunError& error, Seen seen) override;
   void Ask(Question question, Answer answer) override;
   void ShowNotice(Notice notice) override;
+  void ShowNothingNew(const Offer& offer) override;
 
  private:
   // The items named on one line of input, or nothing at an empty line or the end of input.

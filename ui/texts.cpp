@@ -189,6 +189,15 @@ std::string InstalledSummary(const std::string& itemTexts) {
          itemTexts + ".";
 }
 
+std::string InstalledVersions(const Offer& offer) {
+  std::string items;
+  if (!offer.installedSoftware.empty()) items = ItemText(Item::Software, {offer.installedSoftware, {}, {}});
+  if (!offer.installedRadioList.empty()) {
+    items += (items.empty() ? "" : ", ") + ItemText(Item::RadioList, {offer.installedRadioList, {}, {}});
+  }
+  return items.empty() ? std::string() : "Install\xE9 : " + items + ".";
+}
+
 std::string VersionLine(const VersionRecord& record) {
   return "Version " + record.version + " - " + record.date;
 }

@@ -131,6 +131,8 @@ std::string ServerLabel(const std::string& serverUrl);
 // With "Terminé.", in the instruction's place: what the run installed, each item with its version
 // ("Mise à jour installée : Ondaleo 2.2, Liste des radios 2025.03.").
 std::string InstalledSummary(const std::string& itemTexts);
+// What the installation holds, beside the notice that nothing is new: empty when the record names nothing.
+std::string InstalledVersions(const Offer& offer);
 // The tree line of an item: its name and version.
 std::string ItemText(Item item, const VersionRecord& record);
 std::string VersionLine(const VersionRecord& record);

@@ -1,11 +1,8 @@
 // A kill or a logout during a dialog run cancels it as Ctrl-C cancels a terminal run: the main program the
 // run stopped is started again, and the exit status says "cancelled". The real program on Qt's offscreen
 // platform, its main program's window and stand-in under Xvfb.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +14,11 @@
 
 #include "app/exit_status.h"
 #include "base/paths.h"
+#include "tests/support/main_program_stand_in.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/xvfb.h"
-
-extern char** environ;
 
 namespace ovl {
 namespace {
@@ -48,65 +44,13 @@ class InterruptedDialogTest : public ::testing::Test {
     software.Write("versions.txt", kLocalVersions);
   }
 
-  // The main program's stand-in logs each start's arguments, one line per start; started with `-stop`, it
-  // also runs `onStop`.
-  void WriteStandIn(const std::string& onStop) {
-    const std::string path = software.Write("Ondaleo.exe",
-                                            "#!/bin/sh\necho \"[$*]\" >> \"$(dirname \"$0\")/calls.log\"\n"
-                                            "if [ \"$1\" = -stop ]; then " +
-                                                onStop + "; fi\n");
-    chmod(path.c_str(), 0755);
-  }
-
   // The program with its dialogs (offscreen: nothing to click), every item taken; its output in out.txt.
   pid_t Start() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string program = test::BuiltProgram("ovlupdate");
-    const std::string out = tree.Path() + "out.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {program, "--yes", "--dir", software.Path()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = test::SpawnWithOutputTo(test::BuiltProgram("ovlupdate"),
+                                              {"--yes", "--dir", software.Path()}, tree.Path() + "out.txt");
     unsetenv("QT_QPA_PLATFORM");
-    return started == 0 ? pid : -1;
-  }
-
-  // Its wait status once it has ended; killed after a minute.
-  static int WaitForEnd(pid_t pid) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status;
-  }
-
-  // The stand-in's starts, once `expected` of them are logged (they run on after the program has ended).
-  std::vector<std::string> Calls(std::size_t expected) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Lines(software.Read("calls.log")).size() < expected && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Lines(software.Read("calls.log"));
-  }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
-      lines.push_back(text.substr(from, end - from));
-    }
-    return lines;
+    return pid;
   }
 
   test::TempDir software, tree;
@@ -120,7 +64,7 @@ TEST_F(InterruptedDialogTest, ASignalDuringATransferCancelsTheRun) {
   ASSERT_TRUE(display.Ready());
   const test::TestWindow mainWindow("Ondaleo", "OVLClass");
   ASSERT_TRUE(mainWindow.Open());
-  WriteStandIn("true");
+  test::WriteMainProgramStandIn(software, "true");
   server.SetBehaviour("/soft/aide.bin", {.stall = true});
 
   for (const int signal : {SIGTERM, SIGINT}) {
@@ -136,7 +80,7 @@ TEST_F(InterruptedDialogTest, ASignalDuringATransferCancelsTheRun) {
     }
     EXPECT_TRUE(software.Exists(partial)) << "the transfer was under way";
     kill(pid, signal);
-    const int status = WaitForEnd(pid);
+    const int status = test::WaitForEnd(pid, std::chrono::seconds(60));
 
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kExitCancelled);
@@ -154,16 +98,17 @@ TEST_F(InterruptedDialogTest, ASignalWhileTheMainProgramIsDownStartsItAgain) {
   ASSERT_TRUE(display.Ready());
   const test::TestWindow mainWindow("Ondaleo", "OVLClass");
   ASSERT_TRUE(mainWindow.Open());
-  WriteStandIn("kill -TERM $PPID");  // told to stop, it ends the session of its updater
+  test::WriteMainProgramStandIn(software,
+                                "kill -TERM $PPID");  // told to stop, it ends the session of its updater
 
   const pid_t pid = Start();
   ASSERT_GT(pid, 0);
-  const int status = WaitForEnd(pid);
+  const int status = test::WaitForEnd(pid, std::chrono::seconds(60));
 
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_TRUE(WEXITSTATUS(status) == kExitCancelled || WEXITSTATUS(status) == kExitOk) << WEXITSTATUS(status);
   // Once each, in whatever order the two scripts got to their log.
-  const std::vector<std::string> calls = Calls(2);
+  const std::vector<std::string> calls = test::StandInCalls(software, 2);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "[-stop]"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "[]"), 1);
 }

@@ -1,9 +1,7 @@
 // The program's outcome (exit status, messages, files) when a server or the local state misbehaves, and when
 // the user interrupts it, as a script or a person starting it would see it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +19,6 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
-
-extern char** environ;
 
 namespace ovl {
 namespace {
@@ -94,19 +90,10 @@ TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     server.ClearRequests();
-    const std::string program = test::BuiltProgram("ovlupdate");
-    const std::string out = tree.Path() + "out.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {program, "--console", "--yes", "--dir", software.Path()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        test::SpawnWithOutputTo(test::BuiltProgram("ovlupdate"),
+                                {"--console", "--yes", "--dir", software.Path()}, tree.Path() + "out.txt");
+    ASSERT_GT(pid, 0);
 
     // Interrupted once the file is under way and part of it has arrived.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -118,16 +105,7 @@ TEST_F(ProgramOutcomeTest, AnInterruptCancelsTheRun) {
     }
     EXPECT_TRUE(software.Exists(partial));
     kill(pid, signal);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-           Clock::now() < deadline + std::chrono::seconds(20)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
+    const int status = test::WaitForEnd(pid, std::chrono::seconds(20));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), kExitCancelled);
     EXPECT_TRUE(software.Exists(partial));

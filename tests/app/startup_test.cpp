@@ -33,6 +33,10 @@ class RecordingFrontEnd : public FrontEnd {
     return check(hooks);
   }
   void ShowNotice(Notice notice) override { notices.push_back(notice); }
+  void ShowNothingNew(const Offer& offer) override {
+    installed = offer.installedSoftware + " / " + offer.installedRadioList;
+    FrontEnd::ShowNothingNew(offer);
+  }
   void ShowAnotherCopyRunning(bool windowRaised) override { anotherCopy.push_back(windowRaised); }
   DialogEnd RunUpdateDialog(const RunInputs& inputs) override {
     dialogServer = inputs.offer.serverUrl;
@@ -44,6 +48,7 @@ class RecordingFrontEnd : public FrontEnd {
   std::vector<Notice> notices;
   std::vector<bool> anotherCopy;
   std::string dialogServer;
+  std::string installed;  // the versions the nothing-new notice was given
 };
 
 class StartupTest : public ::testing::Test {
@@ -84,6 +89,7 @@ TEST_F(StartupTest, NothingNewRecordsTheDateAndSaysSo) {
   ListServers({server.BaseUrl()});
   EXPECT_EQ(Run(), kExitOk);
   EXPECT_EQ(frontEnd.notices, std::vector<Notice>{Notice::NothingNew});
+  EXPECT_EQ(frontEnd.installed, "2.2 / 45") << "as the local record says";
   const std::string today = FormatSettingsDate(std::time(nullptr));
   std::string expected = kIni;
   expected.replace(expected.find("01/01/09"), 8, today);

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // Starts `program` (looked up in PATH when it has no '/') with `args`, its standard input, output and error
 // on /dev/null, and returns its process id, or -1 when it could not be started. The caller waits for it.
 pid_t SpawnQuietly(const std::string& program, const std::vector<std::string>& args);
+
+// Starts `program` (a path) with `args`: standard input on /dev/null, standard output written to the file
+// `output` (made anew), standard error the test's own. Returns its process id, or -1. Linux only.
+pid_t SpawnWithOutputTo(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& output);
+
+// The wait status of a started program once it has ended; killed with SIGKILL after `limit`. Linux only.
+int WaitForEnd(pid_t pid, std::chrono::seconds limit);
 
 // The path of a program built in this tree (ovlupdate, ovlupdate-server).
 std::string BuiltProgram(const std::string& name);

@@ -1,9 +1,6 @@
 // The update manager as a user runs it from a terminal or a script: the real program, a real HTTP server,
 // and the main program's stand-in under Xvfb.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include "app/exit_status.h"
 #include "engine/update_run.h"
 #include "records/settings.h"
+#include "tests/support/main_program_stand_in.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
@@ -431,6 +429,19 @@ TEST_F(TerminalFrontEndTest, ProblemsGoToStandardErrorAndTheServerListNamesItsFo
   terminal.ShowNotice(Notice::NothingNew);
   EXPECT_EQ(out.str(), "Information : Aucune mise à jour disponible pour l'instant.\n");
   EXPECT_EQ(err.str(), "");
+  // Said by start-up, the notice says what is installed; a record that names nothing adds nothing.
+  out.str("");
+  Offer offer;
+  offer.installedSoftware = "2.1";
+  offer.installedRadioList = "45";
+  terminal.ShowNothingNew(offer);
+  offer.installedSoftware.clear();
+  offer.installedRadioList.clear();
+  terminal.ShowNothingNew(offer);
+  EXPECT_EQ(out.str(),
+            "Information : Aucune mise à jour disponible pour l'instant.\n"
+            "Installé : Ondaleo 2.1, Liste des radios 45.\n"
+            "Information : Aucune mise à jour disponible pour l'instant.\n");
 
   out.str("");
   terminal.ShowNotice(Notice::Unreachable);
@@ -464,42 +475,13 @@ class TerminalRunTest : public ::testing::Test {
     tree.Write("soft/lisezmoi.txt", "nouvelle version\n");
     software.Write("URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server.BaseUrl() + "\r\n");
     software.Write("versions.txt", "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/10\r\n");
-    // The main program's stand-in logs each start's arguments, one line per start.
-    const std::string stub =
-        software.Write("Ondaleo.exe", "#!/bin/sh\necho \"[$*]\" >> \"$(dirname \"$0\")/calls.log\"\n");
-    chmod(stub.c_str(), 0755);
+    test::WriteMainProgramStandIn(software);
   }
 
   test::ProgramResult Run(const std::vector<std::string>& extra, const std::string& input = {}) {
     std::vector<std::string> args{"--console", "--dir", software.Path()};
     args.insert(args.end(), extra.begin(), extra.end());
     return test::RunProgram(test::BuiltProgram("ovlupdate"), args, input);
-  }
-
-  // The stand-in's calls, once the three starts had time to finish.
-  // The stand-in's starts run on after the program has ended: each write of theirs to the folder wakes the
-  // wait, which gives up after twenty seconds.
-  std::vector<std::string> Calls(std::size_t expected) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch >= 0) inotify_add_watch(watch, software.Path().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Lines(software.Read("calls.log")).size() < expected && watch >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd written{watch, POLLIN, 0};
-      if (left.count() <= 0 || poll(&written, 1, static_cast<int>(left.count())) <= 0) break;
-      char events[4096];
-      if (read(watch, events, sizeof events) < 0) break;
-    }
-    if (watch >= 0) close(watch);
-    return Lines(software.Read("calls.log"));
-  }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
-      lines.push_back(text.substr(from, end - from));
-    }
-    return lines;
   }
 
   test::TempDir software, tree;
@@ -528,7 +510,7 @@ TEST_F(TerminalRunTest, UnattendedRunStopsRestartsAndSignalsTheMainProgram) {
   ASSERT_NE(selfUpdate, std::string::npos) << log;
   EXPECT_LT(stop, restart);
   EXPECT_LT(restart, selfUpdate);
-  std::vector<std::string> calls = Calls(3);
+  std::vector<std::string> calls = test::StandInCalls(software, 3);
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{"[-self_update]", "[-stop]", "[]"}));
 }

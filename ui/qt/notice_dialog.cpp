@@ -31,6 +31,10 @@ constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 // Between the text and its detail, in dialog units.
 constexpr int kDetailGap = 6;
+// A line longer than this, in dialog units, wraps within the width of a usual message box. The longest fixed
+// line takes about 250 on wide fonts and keeps its shape.
+constexpr int kLongestLine = 360;
+constexpr int kWrappedTextWidth = 240;
 
 const NoticeTemplate& TemplateOf(Notice notice) {
   static const NoticeTemplate kTemplates[] = {
@@ -71,12 +75,23 @@ void NoticeDialog::Build(Notice shape, const QString& caption, const QString& te
   setAccessibleDescription(detail.isEmpty() ? text : text + "\n\n" + detail);
   const NoticeTemplate& t = TemplateOf(shape);
   DialogUnits du(font());
-  du.FitText(text, t.text.width());
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+  // The fixed texts keep their lines, the template growing with a wider font. A long line of ours would make
+  // the dialog as wide as itself, past the screen's edge: it wraps within a usual message's width instead,
+  // and the dialog widens by as much as its box.
+  const bool wraps = widest > du.X(kLongestLine);
+  const int widen = wraps ? kWrappedTextWidth - t.text.width() : 0;
+  if (!wraps) du.FitText(text, t.text.width());
 
   // Every line of the text shows: when they need more height than the template gives (the seven lines of
   // the failed-connection notice), the text box grows downwards and the dialog with it.
-  QRect textBox = du.Rect(t.text.x(), t.text.y(), t.text.width(), t.text.height());
-  const int needed = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, text).height();
+  QRect textBox = du.Rect(t.text.x(), t.text.y(), t.text.width() + widen, t.text.height());
+  const int needed = metrics
+                         .boundingRect(QRect(0, 0, wraps ? textBox.width() : 4000, 100000),
+                                       Qt::AlignLeft | (wraps ? Qt::TextWordWrap : 0), text)
+                         .height();
   int extraHeight = std::max(0, needed - textBox.height());
   textBox.setHeight(textBox.height() + extraHeight);
   if (!detail.isEmpty()) {
@@ -94,14 +109,14 @@ void NoticeDialog::Build(Notice shape, const QString& caption, const QString& te
   icon->setPixmap(PaintMessageIcon(icon_, iconSize, devicePixelRatioF()));
   icon->setGeometry(du.X(t.iconX), du.Y(t.iconY), iconSize, iconSize);
 
-  text_ = AddStaticText(*this, text, textBox, Qt::AlignLeft | Qt::AlignTop, false);
+  text_ = AddStaticText(*this, text, textBox, Qt::AlignLeft | Qt::AlignTop, wraps);
 
-  ok_ = AddPushButton(*this, "OK",
-                      du.Rect(t.okX, t.okY, kButtonWidth, kButtonHeight).translated(0, extraHeight));
+  ok_ = AddPushButton(
+      *this, "OK", du.Rect(t.okX + widen / 2, t.okY, kButtonWidth, kButtonHeight).translated(0, extraHeight));
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
-  setFixedSize(du.Size(t.width, t.height) + QSize(0, extraHeight));
+  setFixedSize(du.Size(t.width + widen, t.height) + QSize(0, extraHeight));
   CentreOnPrimaryScreen(*this);
   ok_->setFocus();
   CloseWhenUnattended(*this, setup);

@@ -42,6 +42,10 @@ class QtFrontEnd : public FrontEnd {
 
   void ShowNotice(Notice notice) override { RunNoticeDialog(notice, Setup(true)); }
 
+  void ShowNothingNew(const Offer& offer) override {
+    RunNoticeDialog(Notice::NothingNew, Setup(true), nullptr, FromCp1252(texts::InstalledVersions(offer)));
+  }
+
   void ShowNoServerAccepted(NoServerCause cause) override {
     // Servers that answered with an update nobody trusted signed: the network was fine, so the notice that
     // asks to check it would send the user the wrong way.

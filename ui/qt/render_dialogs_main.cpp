@@ -170,20 +170,42 @@ void RenderUpdateDialog(Renderer& out, const DialogSetup& setup, const QString& 
       if (speed) progress.secondsLeft = (kRunTotal - runDone) / static_cast<std::int64_t>(*speed);
       return progress;
     };
-    dialog.OnProgress(
-        event({ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif", Kind::FileStarted, 184'000, 412'000}, 2'184'000,
-              std::nullopt));
+    dialog.OnProgress(event(
+        {ovl::Batch::Logos, 4, 10, 184, 412, "fip.gif", Kind::FileStarted, 184'000, 412'000, 0, 0, {}, {}},
+        2'184'000, std::nullopt));
     out.Save("update-dialog-run" + suffix, dialog);
 
     // Within the largest file: the count, the bar, the speed and the time left move with its bytes.
-    dialog.OnProgress(event(
-        {ovl::Batch::Software, 1, 3, 91234, 207303, "Ondaleo.exe", Kind::Receiving, 91'234'567, 207'303'200},
-        93'646'567, 3'400'000));
+    dialog.OnProgress(event({ovl::Batch::Software,
+                             1,
+                             3,
+                             91234,
+                             207303,
+                             "Ondaleo.exe",
+                             Kind::Receiving,
+                             91'234'567,
+                             207'303'200,
+                             0,
+                             0,
+                             {},
+                             {}},
+                            93'646'567, 3'400'000));
     out.Save("update-dialog-large-file" + suffix, dialog);
 
-    dialog.OnProgress(
-        event({ovl::Batch::Software, 3, 3, 207303, 207303, "", Kind::BatchDone, 207'303'200, 207'303'200},
-              kRunTotal, 3'400'000));
+    dialog.OnProgress(event({ovl::Batch::Software,
+                             3,
+                             3,
+                             207303,
+                             207303,
+                             "",
+                             Kind::BatchDone,
+                             207'303'200,
+                             207'303'200,
+                             0,
+                             0,
+                             {},
+                             {}},
+                            kRunTotal, 3'400'000));
     dialog.OnStep(ovl::RunStep::ClosingMainProgram);
     dialog.OnStep(ovl::RunStep::BuildingRadioPage);
     out.Save("update-dialog-installing" + suffix, dialog);
@@ -204,8 +226,15 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
       {ovl::Notice::NothingNew, "notice-nothing-new"},
       {ovl::Notice::Unreachable, "notice-unreachable"},
       {ovl::Notice::NothingSelected, "notice-nothing-selected"}};
+  ovl::Offer installed;
+  installed.installedSoftware = "2.1";
+  installed.installedRadioList = "45";
   for (const auto& [notice, name] : notices) {
-    ovl::NoticeDialog dialog(notice, setup);
+    // Start-up says what is installed under the nothing-new notice.
+    const QString detail = notice == ovl::Notice::NothingNew
+                               ? ovl::FromCp1252(ovl::texts::InstalledVersions(installed))
+                               : QString();
+    ovl::NoticeDialog dialog(notice, setup, nullptr, detail);
     out.Save(name + suffix, dialog);
   }
   ovl::NoticeDialog unsignedOnly(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::Unreachable)),
@@ -215,6 +244,10 @@ void RenderSmallDialogs(Renderer& out, const DialogSetup& setup, const QString& 
   ovl::NoticeDialog anotherCopy(ovl::FromCp1252(ovl::texts::NoticeCaption(ovl::Notice::NothingNew)),
                                 ovl::FromCp1252(ovl::texts::kAnotherCopyRunning), setup);
   out.Save("notice-another-copy" + suffix, anotherCopy);
+  ovl::NoticeDialog signingFault(
+      ovl::FromCp1252(ovl::texts::kErrorCaption),
+      ovl::FromCp1252(ovl::texts::SigningFaultText(ovl::SigningFault::kRecordUnwritable)), setup);
+  out.Save("notice-signing-fault" + suffix, signingFault);
   ovl::CheckingWindow checking(setup);
   checking.ShowServer("http://maj.ondaleo.example/ovl");
   out.Save("checking-window" + suffix, checking);

@@ -129,6 +129,26 @@ TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidInsteadOfTheUnreachableNoti
   EXPECT_EQ(details[1], QString());
 }
 
+// Nothing new: the information notice, with what is installed under it.
+TEST_F(StartupMessagesInDialogs, NothingNewSaysWhatIsInstalled) {
+  const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
+  test::ModalAnswerer answerer;
+  QString detail;
+  answerer.OnShown([&detail](const test::ShownMessage&) {
+    auto* notice = qobject_cast<NoticeDialog*>(QApplication::activeModalWidget());
+    if (notice != nullptr && notice->Detail() != nullptr) detail = notice->Detail()->text();
+  });
+  Offer offer;
+  offer.installedSoftware = "2.1";
+  offer.installedRadioList = "45";
+  frontEnd->ShowNothingNew(offer);
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown()[0].caption, "Information");
+  EXPECT_EQ(answerer.Shown()[0].text,
+            QString::fromUtf8("Aucune mise \xC3\xA0 jour disponible pour l'instant."));
+  EXPECT_EQ(detail, QString::fromUtf8("Install\xC3\xA9 : Ondaleo 2.1, Liste des radios 45."));
+}
+
 TEST_F(StartupMessagesInDialogs, AnotherCopyIsSaidWhenItsWindowCannotBeBroughtForward) {
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
   test::ModalAnswerer answerer;

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "tests/ui/qt/qt_test_helpers.h"
+#include "ui/qt/qt_text.h"
+#include "ui/texts.h"
 
 namespace ovl {
 namespace {
@@ -85,6 +87,23 @@ TEST(NoticeDialogs, ADetailWrapsUnderTheTextAndTheDialogGrowsForIt) {
   EXPECT_LE(label.geometry().bottom(), dialog.OkButton()->geometry().top());
   EXPECT_LE(label.geometry().right(), dialog.width());
   EXPECT_EQ(dialog.height() - plain.height(), dialog.OkButton()->y() - plain.OkButton()->y());
+}
+
+// A long message of ours (a signing fault) wraps within a usual message's width instead of making the dialog
+// as wide as its line; every line shows above OK.
+TEST(NoticeDialogs, ALongTextOfOursWrapsWithinTheScreen) {
+  const QString text = FromCp1252(texts::SigningFaultText(SigningFault::kRecordUnwritable));
+  NoticeDialog dialog(FromCp1252(texts::kErrorCaption), text, DialogSetup{});
+  dialog.show();
+  const QLabel& label = *dialog.Text();
+  EXPECT_EQ(label.text(), text);
+  EXPECT_TRUE(label.wordWrap());
+  EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+  EXPECT_GT(label.height(), 3 * label.fontMetrics().height()) << "several lines";
+  EXPECT_LT(dialog.width(), label.fontMetrics().horizontalAdvance(text) / 2);
+  EXPECT_LE(label.geometry().right(), dialog.width());
+  EXPECT_LE(label.geometry().bottom(), dialog.OkButton()->geometry().top());
+  EXPECT_LE(dialog.OkButton()->geometry().right(), dialog.width());
 }
 
 // "Nothing new" informs; the others warn.
