@@ -40,6 +40,7 @@
 // The message dialogs, the about box and the checking window.
 #define OVL_MESSAGE_ICON 1101
 #define OVL_MESSAGE_TEXT 1102
+#define OVL_MESSAGE_DETAIL 1108
 #define OVL_ABOUT_TITLE 1103
 #define OVL_ABOUT_EDITION 1104
 #define OVL_CHECKING_TEXT 1105

@@ -53,8 +53,8 @@ Look Look::Skin(int skinColour) {
   if (HighContrast()) return look;
   look.skinned_ = true;
   look.hue_ = SkinHue(skinColour);
-  look.background_ = HueColour(look.hue_, 38, 95);
-  look.panel_ = HueColour(look.hue_, 30, 99);
+  look.background_ = HueColour(look.hue_, 36, 88);
+  look.panel_ = HueColour(look.hue_, 30, 98);
   look.text_ = HueColour(look.hue_, 45, 13);
   look.accent_ = HueColour(look.hue_, 58, 36);
   look.groove_ = HueColour(look.hue_, 25, 91);

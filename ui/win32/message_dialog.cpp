@@ -13,7 +13,37 @@ struct MessageState {
   const Message* message;
   const MessageSetup* setup;
   bool notice;  // the template gives the layout; otherwise the dialog fits the text
+  const std::string* detail = nullptr;
 };
+
+// Between the text and its detail, in dialog units.
+constexpr int kDetailGap = 6;
+
+// The detail under the text, as wide as the text; the dialog grows by its height and the OK button goes down.
+void AddDetail(HWND dialog, const std::string& detail) {
+  RECT text{};
+  GetWindowRect(GetDlgItem(dialog, OVL_MESSAGE_TEXT), &text);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&text), 2);
+  RECT gap{0, 0, 0, kDetailGap};
+  MapDialogRect(dialog, &gap);
+  const HWND control = CreateWindowExW(
+      0, L"Static", Wide(detail).c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, text.left,
+      text.bottom + gap.bottom, text.right - text.left, 1, dialog,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(OVL_MESSAGE_DETAIL)), Resources(), nullptr);
+  SendMessageW(control, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+  const SIZE grown = FitStaticText(dialog, OVL_MESSAGE_DETAIL, true);
+  // FitStaticText moved what lies below the detail's first pixel; the gap is the dialog's to add.
+  const HWND ok = GetDlgItem(dialog, IDOK);
+  RECT button{};
+  GetWindowRect(ok, &button);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&button), 2);
+  SetWindowPos(ok, nullptr, button.left, button.top + gap.bottom + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + gap.bottom + 1,
+               SWP_NOMOVE | SWP_NOZORDER);
+  (void)grown;
+}
 
 int TemplateOf(Notice notice) {
   switch (notice) {
@@ -64,6 +94,7 @@ void Initialise(HWND dialog, const MessageState& state) {
   // Every line shows: a text longer than its template's box (the seven lines of the failed connection, a long
   // message of a run) grows the box and the dialog with it.
   FitStaticText(dialog, OVL_MESSAGE_TEXT, !state.notice);
+  if (state.detail != nullptr && !state.detail->empty()) AddDetail(dialog, *state.detail);
   // Named by its caption, its text read with it: what a screen reader says of a dialog from its controls.
   CentreTopmost(dialog);
   if (state.setup->open != nullptr) *state.setup->open = dialog;
@@ -111,11 +142,11 @@ bool ShowMessage(HWND owner, const Message& message, const MessageSetup& setup) 
   return RunTemplate(OVL_MESSAGE_BOX, owner, MessageProcedure, &state) == IDOK;
 }
 
-void ShowNoticeDialog(HWND owner, Notice notice, const MessageSetup& setup) {
+void ShowNoticeDialog(HWND owner, Notice notice, const MessageSetup& setup, const std::string& detail) {
   const Message message{texts::NoticeCaption(notice), texts::NoticeText(notice),
                         notice == Notice::NothingNew ? MessageIcon::Information : MessageIcon::Warning,
                         false};
-  MessageState state{&message, &setup, true};
+  MessageState state{&message, &setup, true, &detail};
   RunTemplate(TemplateOf(notice), owner, MessageProcedure, &state);
 }
 

@@ -31,7 +31,8 @@ struct MessageSetup {
 
 // Modal: true for "OK" or "Oui"; Escape and the close box are "Non".
 bool ShowMessage(HWND owner, const Message& message, const MessageSetup& setup);
-void ShowNoticeDialog(HWND owner, Notice notice, const MessageSetup& setup);
+// `detail`, when given, is what start-up knows beyond the notice's text, under it, wrapped to its width.
+void ShowNoticeDialog(HWND owner, Notice notice, const MessageSetup& setup, const std::string& detail = {});
 
 // How long an unattended message stays in sight.
 inline constexpr UINT kUnattendedMessageMs = 4000;

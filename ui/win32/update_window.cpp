@@ -227,7 +227,24 @@ void UpdateWindow::ShowSelectedDescription() {
     const VersionRecord& record = inputs_.RecordOf(item);
     SetItemText(window_, OVL_VERSION_LINE, texts::VersionLine(record));
     SetWindowTextW(Item(OVL_NOTES), WideLines(texts::DisplayComment(record.comment)).c_str());
+    ShowNotesScrollBar();
   }
+}
+
+void UpdateWindow::ShowNotesScrollBar() {
+  // Release notes longer than the box scroll; shorter ones show no scroll bar.
+  const HWND notes = Item(OVL_NOTES);
+  ShowScrollBar(notes, SB_VERT, FALSE);
+  RECT box{};
+  SendMessageW(notes, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&box));
+  const HDC dc = GetDC(notes);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(notes, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(notes, dc);
+  const auto lines = static_cast<long>(SendMessageW(notes, EM_GETLINECOUNT, 0, 0));
+  ShowScrollBar(notes, SB_VERT, lines * metrics.tmHeight > box.bottom - box.top);
 }
 
 void UpdateWindow::OnDownloadButton() {

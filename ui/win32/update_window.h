@@ -61,6 +61,7 @@ class UpdateWindow : public RunObserver {
   void OnTreeNotify(const NMHDR& header);
   void RunQueuedCalls();
   void ShowSelectedDescription();
+  void ShowNotesScrollBar();
   void UpdateCount();
   Selection CheckedItems() const;
   void ShowRunView();

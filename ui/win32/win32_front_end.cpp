@@ -39,6 +39,10 @@ class Win32FrontEnd : public FrontEnd {
 
   void ShowNotice(Notice notice) override { win32::ShowNoticeDialog(nullptr, notice, Setup()); }
 
+  void ShowNothingNew(const Offer& offer) override {
+    win32::ShowNoticeDialog(nullptr, Notice::NothingNew, Setup(), texts::InstalledVersions(offer));
+  }
+
   void ShowNoServerAccepted(NoServerCause cause) override {
     // Servers that answered with an update nobody trusted signed: the network was fine, so the notice that
     // asks to check it would send the user the wrong way.

@@ -57,6 +57,36 @@ TEST(NoticeDialog, EachShowsItsWholeTextAndClosesWithOk) {
   }
 }
 
+RECT PlaceOf(HWND dialog, int id) {
+  RECT place{};
+  GetWindowRect(GetDlgItem(dialog, id), &place);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+// Nothing new, with what is installed under the notice's text and above its OK button, all in sight.
+TEST(NoticeDialog, NothingNewSaysWhatIsInstalled) {
+  const win32::Look look;
+  const std::string installed = "Ondaleo 2.1, Liste des radios 2024.01";
+  std::thread person([&] {
+    const HWND notice = WaitForDialog(texts::NoticeCaption(Notice::NothingNew));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(Text(notice, OVL_MESSAGE_DETAIL), installed);
+    const RECT text = PlaceOf(notice, OVL_MESSAGE_TEXT);
+    const RECT detail = PlaceOf(notice, OVL_MESSAGE_DETAIL);
+    const RECT ok = PlaceOf(notice, IDOK);
+    RECT client{};
+    GetClientRect(notice, &client);
+    EXPECT_GT(detail.top, text.bottom);
+    EXPECT_GT(detail.bottom - detail.top, 0);
+    EXPECT_GT(ok.top, detail.bottom);
+    EXPECT_LE(ok.bottom, client.bottom);
+    Press(notice, IDOK);
+  });
+  win32::ShowNoticeDialog(nullptr, Notice::NothingNew, {&look, false, nullptr}, installed);
+  person.join();
+}
+
 // A question: "Oui" and "Non", Escape as "Non".
 TEST(MessageDialog, QuestionsAnswerYesNoAndEscapeIsNo) {
   const win32::Look look;
@@ -120,12 +150,12 @@ TEST(Skin, DialogsTakeTheHueOfTheSkinColour) {
     win32::ShowNoticeDialog(nullptr, Notice::NothingNew, {&look, false, nullptr});
     person.join();
     if (c.skinned && !win32::HighContrast()) {
-      EXPECT_EQ(background, win32::HueColour(c.colour % 360, 38, 95));
+      EXPECT_EQ(background, win32::HueColour(c.colour % 360, 36, 88));
     } else {
       EXPECT_EQ(background, GetSysColor(COLOR_BTNFACE));
     }
   }
-  EXPECT_NE(win32::HueColour(96, 38, 95), win32::HueColour(200, 38, 95));
+  EXPECT_NE(win32::HueColour(96, 36, 88), win32::HueColour(200, 36, 88));
   EXPECT_EQ(win32::HueColour(0, 100, 50), RGB(255, 0, 0));
   EXPECT_EQ(win32::HueColour(120, 100, 25), RGB(0, 128, 0));
 }
