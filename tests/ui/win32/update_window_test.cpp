@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "base/wide_names.h"
@@ -255,6 +256,39 @@ TEST(UpdateDialogRun, UnattendedRunFinishesAlone) {
   const std::unique_ptr<FrontEnd> frontEnd = CreateWin32FrontEnd(true);
   EXPECT_EQ(frontEnd->RunUpdateDialog(site.Inputs()), DialogEnd::Finished);
   EXPECT_TRUE(site.Installed());
+}
+
+// A second copy gives way: the first copy's window, found by the program's caption, comes to the front, and
+// no message is needed.
+TEST(SecondCopy, BringsTheFirstCopysWindowToTheFront) {
+  const HWND first =
+      CreateWindowExW(0, L"Static", WideName(texts::kUpdateCaption).c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                      100, nullptr, nullptr, nullptr, nullptr);
+  const HWND other = CreateWindowExW(0, L"Static", L"autre", WS_POPUP | WS_VISIBLE, 300, 0, 200, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  // Should a message come instead, it is closed and counted.
+  std::atomic<bool> done{false};
+  bool messageShown = false;
+  std::thread watcher([&] {
+    WaitUntil([&] {
+      if (const HWND message =
+              FindWindowW(L"#32770", WideName(texts::NoticeCaption(Notice::NothingNew)).c_str())) {
+        messageShown = true;
+        PostMessageW(message, WM_COMMAND, IDOK, 0);
+      }
+      return done.load();
+    });
+  });
+  CreateWin32FrontEnd(false)->ShowAnotherCopyRunning(false);
+  done = true;
+  watcher.join();
+  EXPECT_FALSE(messageShown);
+  EXPECT_EQ(GetForegroundWindow(), first);
+  DestroyWindow(other);
+  DestroyWindow(first);
 }
 
 }  // namespace
