@@ -12,6 +12,18 @@ bool PathExists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+Entry EntryAt(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (!fs::exists(status)) {
+    // A missing entry is nothing; anything else that stops the look is not known to be absent.
+    if (error && error != std::errc::no_such_file_or_directory)
+      return {Entry::Kind::kUnknown, error.message()};
+    return {};
+  }
+  return {fs::is_regular_file(status) ? Entry::Kind::kRegularFile : Entry::Kind::kOther, {}};
+}
+
 std::optional<std::uint64_t> RegularFileSize(const std::string& path, Links links) {
   std::error_code error;
   const fs::file_status status =

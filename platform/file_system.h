@@ -13,6 +13,15 @@ namespace ovl::platform {
 // Whether anything stands at `path`: a file, a folder, or a link (even one that leads nowhere).
 bool PathExists(const std::string& path);
 
+// What stands at `path`, a link not followed: nothing, a regular file, anything else (a folder, a link, a
+// device), or what could not be examined, with the system's reason.
+struct Entry {
+  enum class Kind { kNothing, kRegularFile, kOther, kUnknown };
+  Kind kind = Kind::kNothing;
+  std::string reason;  // why it could not be examined (kUnknown)
+};
+Entry EntryAt(const std::string& path);
+
 // Whether a link at `path` counts as the file it leads to.
 enum class Links { Followed, NotFollowed };
 

@@ -43,6 +43,19 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesW(WideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+Entry EntryAt(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideName(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (IsMissing(GetLastError())) return {};
+    return {Entry::Kind::kUnknown, LastErrorText()};
+  }
+  // A link (a reparse point) is not followed: it is something else than a file of our own.
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return {Entry::Kind::kOther, {}};
+  }
+  return {Entry::Kind::kRegularFile, {}};
+}
+
 std::optional<std::uint64_t> RegularFileSize(const std::string& path, Links links) {
   if (links == Links::Followed) {
     const HANDLE file =

@@ -1,18 +1,15 @@
 #include "records/publication_record.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "base/file_pieces.h"
 #include "base/log.h"
 #include "base/text_utils.h"
+#include "platform/file_system.h"
 #include "records/profile_file.h"
 
 namespace ovl {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kSection = "Index signe";
 constexpr const char* kKey = "Publication";
@@ -40,22 +37,17 @@ RecordedPublication Damaged(const std::string& path, const std::string& reason) 
 }  // namespace
 
 bool PublicationRecordExists(const std::string& softwareDir) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(softwareDir + kPublicationRecordFile, error);
   // An entry that cannot even be examined is not known to be absent.
-  return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+  return platform::EntryAt(softwareDir + kPublicationRecordFile).kind != platform::Entry::Kind::kNothing;
 }
 
 RecordedPublication ReadLastPublication(const std::string& softwareDir) {
   const std::string path = softwareDir + kPublicationRecordFile;
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (!fs::exists(status)) {
-    if (error && error != std::errc::no_such_file_or_directory) return Damaged(path, error.message());
-    return {};
-  }
+  const platform::Entry entry = platform::EntryAt(path);
+  if (entry.kind == platform::Entry::Kind::kNothing) return {};
+  if (entry.kind == platform::Entry::Kind::kUnknown) return Damaged(path, entry.reason);
   // Only a regular file of our own is a record: a link could make it read as anything, or as nothing.
-  if (!fs::is_regular_file(status)) return Damaged(path, "not a regular file");
+  if (entry.kind != platform::Entry::Kind::kRegularFile) return Damaged(path, "not a regular file");
   std::string text;
   const bool whole = ReadInPieces(path, [&text](const char* data, std::size_t size) {
     text.append(data, size);

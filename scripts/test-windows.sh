@@ -5,20 +5,21 @@
 # and compares it byte for byte, with the messages and the exit status, to what the Linux program does from
 # the same tree. Installs Wine (Debian packages) when it is missing.
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (default build-windows; the Linux programs from BUILD_DIR_LINUX,
-# default build, built here when missing)
+# default BUILD_DIR's Linux twin `build`, as scripts/test.sh left it: only what is missing is built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
-linux_build=${BUILD_DIR_LINUX:-build}
+linux_build=${BUILD_DIR_LINUX:-${BUILD_DIR:-build}}
 start=$SECONDS
 
 if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
-  packages=(wine wine64 fonts-wine xvfb xauth)
+  packages=(wine wine64 fonts-wine xvfb xauth locales)
   scripts/install-deps.sh "${packages[@]}"
 
   scripts/build-windows.sh "$build"
-  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$linux_build" --target ovlupdate ovlupdate-server -j"$(nproc)"
+  # A Linux build folder already configured (CI's own) is used as it is: nothing is built again.
+  [ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux_build" --target ovlupdate ovlupdate-server -j"$(nproc)" >/dev/null
   echo "== construction : $((SECONDS - start)) s"
 
   # A prefix of the build's own, made once; Wine's fonts copied in, as the dialogs will need them. No prompt
@@ -26,12 +27,21 @@ if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wine-prefix}
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+  # A server left by an earlier run is ended first: a later `wineserver -p` would leave it as it is, and one
+  # that is not persistent ends whenever no program runs, so that each test program starts Wine's server and
+  # services again (seconds each) and may start just as the server ends.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
   fi
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  # A program that crashes ends at once with its backtrace on its output: Wine's crash dialog would wait for a
+  # click on the invisible display, and hold the test's output open until ctest's time limit.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  wineserver -w
 fi
 
 # Inside one display: the Wine server and its services are started first, their standard streams on
@@ -43,14 +53,53 @@ if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   # machine at that moment (the Linux tests do); a random first number makes a clash unlikely.
   OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$build"
 fi
-# A server left running for this prefix (a persistent one) is used as it is.
-wineserver -p </dev/null >/dev/null 2>&1 || true
+# The one server of this run, persistent: it and the services stay up between test programs. Without it,
+# Wine's server ends whenever no program runs, and a test program that starts just then may end with it
+# before its first line, without a word.
+if ! wineserver -p </dev/null >/dev/null 2>&1; then
+  echo "Le serveur de Wine n'a pas démarré pour $WINEPREFIX (un autre tourne encore ?)" >&2
+  exit 1
+fi
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# This prefix's server, found by its environment, to check at the end that it stayed up all along.
+prefix_server() {
+  local pid
+  for pid in $(pgrep -x wineserver64); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+server=$(prefix_server)
 
 start=$SECONDS
-(cd "$build" && ctest --output-on-failure -j2 --timeout 300)
+status=0
+(cd "$build" && ctest --output-on-failure -j2 --timeout 300) || status=$?
 echo "== tests sous Wine : $((SECONDS - start)) s"
+if [ "$(prefix_server)" != "$server" ]; then
+  echo "Le serveur de Wine ($server) s'est arrêté pendant les tests : leurs résultats ne valent rien" >&2
+  exit 1
+fi
+[ "$status" -eq 0 ] || exit "$status"
+
+# The tests of files and folders by name once more under another code page, 1251 (Russian): names are
+# Windows-1252 bytes given to the wide calls, so the user's code page must change nothing. The locale is
+# compiled into the build folder, the system's left as it is.
+start=$SECONDS
+locales=$PWD/$build/locales
+if [ ! -d "$locales/ru_RU.UTF-8" ]; then
+  mkdir -p "$locales"
+  # localedef's status is 1 for mere warnings: what it made is checked instead.
+  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" >/dev/null 2>&1 || true
+fi
+code_page=$(LOCPATH=$locales LC_ALL=ru_RU.UTF-8 wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' \
+  /v ACP </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+if [ "$code_page" != 1251 ]; then
+  echo "Wine n'a pas pris la page de code 1251 sous ru_RU.UTF-8 (page : ${code_page:-aucune})" >&2
+  exit 1
+fi
+(cd "$build" && LOCPATH=$locales LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j2 --timeout 300 \
+  -R '^(WideNamesTest|ReadRegularFile|ReadWholeFile|FileExists|FileSystemTest|FileReplaceWinTest|ProcessWinTest|ProfileFile|PublicationRecord|FolderScanTest|InstallTest|InstallJournal|Staging)\.')
+echo "== tests sous Wine, page de code 1251 : $((SECONDS - start)) s"
 
 # The end-to-end comparison: one update tree served by the Linux server, two copies of one older
 # installation, one updated by each program.

@@ -168,6 +168,8 @@ const char* BatchLabel(Batch batch) {
 std::string ProgressAmounts(const Progress& progress) {
   const std::int64_t total = std::max<std::int64_t>(progress.totalBytes, 0);
   const std::int64_t done = std::clamp<std::int64_t>(progress.doneBytes, 0, total);
+  // Pages of a few hundred bytes would read "0/0 ko".
+  if (total > 0 && total < 1000) return std::to_string(done) + "/" + std::to_string(total) + " octets";
   if (total < 1'000'000) return InUnits(done, 1000, false) + "/" + InUnits(total, 1000, false) + " ko";
   const bool decimal = total < 10'000'000;
   return InUnits(done, 1'000'000, decimal) + "/" + InUnits(total, 1'000'000, decimal) + " Mo";
@@ -210,6 +212,7 @@ std::string DisplayComment(const std::string& comment) {
 
 std::string ReadableSize(std::int64_t bytes) {
   if (bytes < 0) bytes = 0;
+  if (bytes > 0 && bytes < 1000) return std::to_string(bytes) + " octets";
   if (bytes < 1'000'000) return std::to_string(bytes / 1000) + " ko";
   const bool giga = bytes >= 1'000'000'000;
   const std::int64_t unit = giga ? 1'000'000'000 : 1'000'000;

@@ -115,11 +115,11 @@ const char* StepText(RunStep step);
 // "Téléchargement : Radios - 12ko (de 40ko)".
 std::string ProgressText(const Progress& progress);
 // The same in short, for a narrow terminal: the batch's name, and its amounts in the unit of the total, such
-// as "33/214 Mo" or "0,5/3,4 Mo" (ko and Mo of 1,000 and 1,000,000 bytes, as the ko above).
+// as "33/214 Mo", "0,5/3,4 Mo" or "120/300 octets" (ko and Mo of 1,000 and 1,000,000 bytes, as the ko above).
 const char* BatchLabel(Batch batch);
 std::string ProgressAmounts(const Progress& progress);
 // A size as people read it, in units of 1,000 like the status line's ko: "850 ko", "3,4 Mo", "210 Mo",
-// "1,2 Go".
+// "1,2 Go"; bytes below one ko as such ("500 octets").
 std::string ReadableSize(std::int64_t bytes);
 // A duration to come, rounded as people say it: "45 s", "2 min 40 s", "1 h 05 min".
 std::string ReadableDuration(std::int64_t seconds);

@@ -43,6 +43,28 @@ TEST(FileSystemTest, SizesOnlyRegularFiles) {
   }
 }
 
+TEST(FileSystemTest, TellsWhatStandsAtAName) {
+  test::TempDir dir;
+  dir.Write(std::string(kAccented) + "/" + kAccented, "x");
+  dir.Write("empty", "");
+  using Kind = Entry::Kind;
+  const struct {
+    std::string relative;
+    Kind kind;
+  } cases[] = {
+      {std::string(kAccented) + "/" + kAccented, Kind::kRegularFile},
+      {"empty", Kind::kRegularFile},
+      {kAccented, Kind::kOther},  // a folder
+      {"missing", Kind::kNothing},
+      {"missing/below", Kind::kNothing},
+  };
+  for (const auto& c : cases) {
+    const Entry entry = EntryAt(dir.Path() + c.relative);
+    EXPECT_EQ(entry.kind, c.kind) << c.relative;
+    EXPECT_EQ(entry.reason, "") << c.relative;
+  }
+}
+
 TEST(FileSystemTest, CreatesFoldersAndTheFoldersAboveThem) {
   test::TempDir dir;
   const std::string deep = dir.Path() + kAccented + "/b/" + kAccented + "/";
@@ -84,6 +106,9 @@ TEST(FileSystemTest, LinksAreFollowedOnlyWhenAskedAndNeverRemovedThrough) {
   EXPECT_EQ(RegularFileSize(dir.Path() + "page-link", Links::NotFollowed), std::nullopt);
   EXPECT_EQ(RegularFileSize(dir.Path() + "dangling", Links::Followed), std::nullopt);
   EXPECT_TRUE(PathExists(dir.Path() + "dangling"));
+  for (const char* link : {"page-link", "folder-link", "dangling"}) {
+    EXPECT_EQ(EntryAt(dir.Path() + link).kind, Entry::Kind::kOther) << link;
+  }
   EXPECT_TRUE(RemoveAll(dir.Path()));
   EXPECT_EQ(outside.Read("kept/page.htm"), "12345");
 }

@@ -26,6 +26,20 @@ TEST(PublicationRecord, NoneUntilRecordedThenTheLastRecorded) {
   EXPECT_EQ(software.Read(kPublicationRecordFile), "[Index signe]\r\nPublication=18446744073709551615\r\n");
 }
 
+// A software folder whose Windows-1252 name has letters beyond Latin-1 ("Sœurs €"): the record is looked for
+// by that name, as it is written.
+TEST(PublicationRecord, RecordedAndReadInAFolderWithAnAccentedName) {
+  test::TempDir root;
+  const std::string software = root.Path() + "S\x9Curs \x80/";
+  root.Write("S\x9Curs \x80/Ondaleo.ini", "");
+  EXPECT_FALSE(PublicationRecordExists(software));
+  ASSERT_TRUE(RecordPublication(software, 1718000000));
+  EXPECT_TRUE(PublicationRecordExists(software));
+  const RecordedPublication read = ReadLastPublication(software);
+  EXPECT_EQ(read.state, State::kRead);
+  EXPECT_EQ(read.number, 1718000000u);
+}
+
 // Whatever stands under the record's name and is not a record is damaged: reading it as "none" would let an
 // older publication in.
 TEST(PublicationRecord, AnythingThereThatIsNoRecordIsDamagedNeverNone) {

@@ -63,7 +63,7 @@ TEST(ProgressAmounts, AreSaidInTheUnitOfTheTotal) {
   } cases[] = {
       {512'000, 850'000, "512/850 ko"},       {500'000, 3'400'000, "0,5/3,4 Mo"},
       {33'278'000, 214'526'000, "33/214 Mo"}, {0, 0, "0/0 ko"},
-      {9'000'000, 2'000'000, "2,0/2,0 Mo"},
+      {120, 300, "120/300 octets"},           {9'000'000, 2'000'000, "2,0/2,0 Mo"},
   };
   for (const auto& c : cases) {
     Progress progress;

@@ -514,6 +514,8 @@ TEST(UpdateDialogRun, OneBarRunsOnceAcrossTheBatches) {
 TEST(UpdateDialogTexts, SizesAndDurationsAsPeopleReadThem) {
   const std::pair<std::int64_t, const char*> sizes[] = {
       {0, "0 ko"},
+      {999, "999 octets"},
+      {1000, "1 ko"},
       {999'999, "999 ko"},
       {1'000'000, "1 Mo"},
       {3'456'789, "3,4 Mo"},
