@@ -39,6 +39,8 @@ constexpr std::size_t kMaxQueued = 1024 * 1024;
 // ends every exchange earlier.
 constexpr std::chrono::seconds kClientTimeoutMargin{15};
 constexpr DWORD kMaxRedirects = 10;
+// What the client cannot have waiting to be read.
+constexpr DWORD kNoSaneAmount = 0xFFFFFFFF;
 
 struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -286,6 +288,12 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
       return;
     }
     if (available == 0) break;
+    // Wine's client says this of a body after headers cut short by the end of the connection, and its next
+    // read runs past its own buffer (a crash of this thread): no client holds that much.
+    if (available == kNoSaneAmount) {
+      talk->Finish(false, "the answer was cut short in its headers");
+      return;
+    }
     std::string piece(std::min<std::size_t>(std::max<std::size_t>(available, ask), talk->pieceSize), '\0');
     DWORD read = 0;
     const Clock::time_point asked = Clock::now();

@@ -38,8 +38,8 @@ if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   fi
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  # A program that crashes ends at once with its backtrace on its output: Wine's crash dialog would wait for a
-  # click on the invisible display, and hold the test's output open until ctest's time limit.
+  # A crash is told on the test's output and waits for nobody: Wine's crash dialog would wait for a click on
+  # the invisible display, holding the test's output open until ctest's time limit.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   wineserver -w
 fi
