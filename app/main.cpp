@@ -21,6 +21,10 @@
 #include "platform/termination_signals.h"
 #include "ui/terminal_front_end.h"
 #include "ui/texts.h"
+#ifdef _WIN32
+#include "ui/win32/console.h"
+#include "ui/win32/win32_front_end.h"
+#endif
 #ifdef OVL_DIALOGS_MODULE
 #include "platform/loadable_module.h"
 #include "ui/qt/qt_front_end.h"
@@ -52,6 +56,9 @@ std::unique_ptr<ovl::FrontEnd> LoadDialogs(int& argc, char** argv, bool yes) {
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails (EFBIG) and the run fails as such
+#endif
+#ifdef _WIN32
+  ovl::win32::ReachConsole(false);  // a windowed program: started from a console, it writes to it
 #endif
   ovl::platform::PrepareTerminal();
   std::string error;
@@ -99,6 +106,10 @@ int main(int argc, char** argv) {
       std::cerr << "ovlupdate : " << ovl::Cp1252ToUtf8(ovl::texts::DialogsNotLoaded(OVL_DIALOGS_MODULE))
                 << "\n";
     }
+#endif
+#ifdef _WIN32
+    if (!line->console) return ovl::CreateWin32FrontEnd(line->yes);
+    ovl::win32::ReachConsole(true);
 #endif
     return std::make_unique<ovl::TerminalFrontEnd>(
         std::cin, std::cout, std::cerr,

@@ -13,3 +13,6 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # The shipped program carries no symbols or debug information (a tenth of the size); the test programs keep
 # theirs for the backtraces.
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:NAME>,ovlupdate>:-s>)
+# ovlupdate.exe is a windowed program (its dialogs open without a console window); --console connects it to
+# the console it was started from, or to a new one.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:NAME>,ovlupdate>:-mwindows>)

@@ -71,6 +71,9 @@ std::string AboutTitle();
 inline constexpr const char* kAboutEdition =
     "\xC9"
     "dition Linux";
+inline constexpr const char* kAboutEditionWindows =
+    "\xC9"
+    "dition Windows";
 
 // The terminal's own wording: what a dialog shows with its controls, the terminal says in words.
 inline constexpr const char* kSelectionPrompt =
