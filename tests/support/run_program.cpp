@@ -24,14 +24,15 @@ std::vector<char*> ArgumentVector(const std::string& program, const std::vector<
   return argv;
 }
 
-}  // namespace
-
-pid_t SpawnQuietly(const std::string& program, const std::vector<std::string>& args) {
+// Starts `program` (looked up in PATH when it has no '/'), its input on /dev/null, its output written to
+// the file `output` (made anew), its error output dropped or, with `keepErrors`, the caller's own.
+pid_t SpawnWithStreams(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& output, bool keepErrors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!keepErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv = ArgumentVector(program, args);
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -39,17 +40,15 @@ pid_t SpawnQuietly(const std::string& program, const std::vector<std::string>& a
   return error == 0 ? pid : -1;
 }
 
+}  // namespace
+
+pid_t SpawnQuietly(const std::string& program, const std::vector<std::string>& args) {
+  return SpawnWithStreams(program, args, "/dev/null", false);
+}
+
 pid_t SpawnWithOutputTo(const std::string& program, const std::vector<std::string>& args,
                         const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv = ArgumentVector(program, args);
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
+  return SpawnWithStreams(program, args, output, true);
 }
 
 int WaitForEnd(pid_t pid, std::chrono::seconds limit) {

@@ -15,12 +15,16 @@ DialogUnits::DialogUnits(const QFont& font) : font_(font) {
 }
 
 void DialogUnits::FitText(const QString& text, int widthUnits) {
+  // One pixel to spare: a label cuts a text that fills it exactly.
+  const double available = widthUnits * baseX_ / 4;
+  if (available > 0) scale_ = std::max(scale_, (std::ceil(WidestLine(text)) + 1) / available);
+}
+
+double DialogUnits::WidestLine(const QString& text) const {
   const QFontMetricsF metrics(font_);
   double widest = 0;
   for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-  // One pixel to spare: a label cuts a text that fills it exactly.
-  const double available = widthUnits * baseX_ / 4;
-  if (available > 0) scale_ = std::max(scale_, (std::ceil(widest) + 1) / available);
+  return widest;
 }
 
 int DialogUnits::Pixels(double value) const {

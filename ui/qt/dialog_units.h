@@ -18,6 +18,8 @@ class DialogUnits {
   // needs more than `widthUnits`, every unit grows, across and down alike, so that the text fits and the
   // dialog keeps its proportions. Call before taking any coordinate.
   void FitText(const QString& text, int widthUnits);
+  // In pixels, before any fitting.
+  double WidestLine(const QString& text) const;
 
   int X(int units) const { return Pixels(units * baseX_ / 4); }
   int Y(int units) const { return Pixels(units * baseY_ / 8); }

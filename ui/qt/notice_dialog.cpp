@@ -76,12 +76,10 @@ void NoticeDialog::Build(Notice shape, const QString& caption, const QString& te
   const NoticeTemplate& t = TemplateOf(shape);
   DialogUnits du(font());
   const QFontMetrics metrics(font());
-  int widest = 0;
-  for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
   // The fixed texts keep their lines, the template growing with a wider font. A long line of ours would make
   // the dialog as wide as itself, past the screen's edge: it wraps within a usual message's width instead,
   // and the dialog widens by as much as its box.
-  const bool wraps = widest > du.X(kLongestLine);
+  const bool wraps = du.WidestLine(text) > du.X(kLongestLine);
   const int widen = wraps ? kWrappedTextWidth - t.text.width() : 0;
   if (!wraps) du.FitText(text, t.text.width());
 

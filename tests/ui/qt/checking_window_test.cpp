@@ -109,19 +109,13 @@ class StartupMessagesInDialogs : public ::testing::Test {
 TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidInsteadOfTheUnreachableNotice) {
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
   test::ModalAnswerer answerer;
-  std::vector<QString> details;
-  answerer.OnShown([&details](const test::ShownMessage& message) {
-    auto* notice = qobject_cast<NoticeDialog*>(QApplication::activeModalWidget());
-    details.push_back(notice && notice->Detail() ? notice->Detail()->text() : QString());
-    (void)message;
-  });
   frontEnd->ShowNoServerAccepted(NoServerCause::NoSignedUpdate);
   frontEnd->ShowNoServerAccepted(NoServerCause::NoAnswer);
   ASSERT_EQ(answerer.Shown().size(), 2u);
   EXPECT_EQ(answerer.Shown()[0].text, FromCp1252(texts::kNoSignedUpdateHeadline));
   EXPECT_FALSE(answerer.Shown()[0].text.contains("connect"));
   EXPECT_TRUE(answerer.Shown()[1].text.startsWith("Impossible de se connecter au site internet"));
-  ASSERT_EQ(details.size(), 2u);
+  const QString details[] = {answerer.Shown()[0].detail, answerer.Shown()[1].detail};
   EXPECT_TRUE(
       details[0].startsWith(QString::fromUtf8("Aucun serveur n'a fourni de mise \xC3\xA0 jour sign\xC3\xA9"
                                               "e par une cl\xC3\xA9 de confiance.")))
@@ -133,11 +127,6 @@ TEST_F(StartupMessagesInDialogs, NoSignedUpdateIsSaidInsteadOfTheUnreachableNoti
 TEST_F(StartupMessagesInDialogs, NothingNewSaysWhatIsInstalled) {
   const std::unique_ptr<FrontEnd> frontEnd = CreateQtFrontEnd(argc_, argv_, false);
   test::ModalAnswerer answerer;
-  QString detail;
-  answerer.OnShown([&detail](const test::ShownMessage&) {
-    auto* notice = qobject_cast<NoticeDialog*>(QApplication::activeModalWidget());
-    if (notice != nullptr && notice->Detail() != nullptr) detail = notice->Detail()->text();
-  });
   Offer offer;
   offer.installedSoftware = "2.1";
   offer.installedRadioList = "45";
@@ -146,7 +135,8 @@ TEST_F(StartupMessagesInDialogs, NothingNewSaysWhatIsInstalled) {
   EXPECT_EQ(answerer.Shown()[0].caption, "Information");
   EXPECT_EQ(answerer.Shown()[0].text,
             QString::fromUtf8("Aucune mise \xC3\xA0 jour disponible pour l'instant."));
-  EXPECT_EQ(detail, QString::fromUtf8("Install\xC3\xA9 : Ondaleo 2.1, Liste des radios 45."));
+  EXPECT_EQ(answerer.Shown()[0].detail,
+            QString::fromUtf8("Install\xC3\xA9 : Ondaleo 2.1, Liste des radios 45."));
 }
 
 TEST_F(StartupMessagesInDialogs, AnotherCopyIsSaidWhenItsWindowCannotBeBroughtForward) {

@@ -82,7 +82,12 @@ void ModalAnswerer::Poll() {
     ADD_FAILURE() << "no button " << answer.toStdString() << " in " << box->windowTitle().toStdString();
     box->reject();
   } else if (auto* notice = qobject_cast<NoticeDialog*>(modal)) {
-    Record({notice->windowTitle(), notice->Text()->text(), notice->styleSheet(), notice->parentWidget()});
+    Record({notice->windowTitle(),
+            notice->Text()->text(),
+            notice->styleSheet(),
+            notice->parentWidget(),
+            {},
+            notice->Detail() != nullptr ? notice->Detail()->text() : QString()});
     notice->OkButton()->click();
   } else if (auto* about = qobject_cast<AboutBox*>(modal)) {
     Record({about->windowTitle(), about->Title()->text() + "\n" + about->SecondLine()->text(),

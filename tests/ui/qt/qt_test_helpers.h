@@ -28,6 +28,7 @@ struct ShownMessage {
   QString styleSheet;
   QWidget* owner = nullptr;
   QString defaultButton;  // a message box's button that Enter presses
+  QString detail;         // a message dialog's detail under its text, if any
 };
 
 // While it lives, records and answers every message box, message dialog, about box and context menu that
