@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under Wine: builds it and its test programs (scripts/build-windows.sh), runs every test
-# program through ctest with Wine as the toolchain's emulator, inside one Xvfb display, then updates a
-# software folder from a tree served by the Linux ovlupdate-server with `wine ovlupdate.exe --console --yes`
-# and compares it byte for byte, with the messages and the exit status, to what the Linux program does from
-# the same tree. Installs Wine (Debian packages) when it is missing.
+# program through ctest with Wine as the toolchain's emulator, inside one Xvfb display, then runs
+# `wine ovlupdate.exe --console` and the Linux program on the same cases against one tree served by the Linux
+# ovlupdate-server and compares what they leave byte for byte, with their messages, exit statuses and
+# requests (scripts/compare-windows.sh). Installs Wine (Debian packages) when it is missing.
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (default build-windows; the Linux programs from BUILD_DIR_LINUX,
 # default BUILD_DIR's Linux twin `build`, as scripts/test.sh left it: only what is missing is built)
 set -euo pipefail
@@ -101,59 +101,6 @@ fi
   -R '^(WideNamesTest|ReadRegularFile|ReadWholeFile|FileExists|FileSystemTest|FileReplaceWinTest|ProcessWinTest|ProfileFile|PublicationRecord|FolderScanTest|InstallTest|InstallJournal|Staging)\.')
 echo "== tests sous Wine, page de code 1251 : $((SECONDS - start)) s"
 
-# The end-to-end comparison: one update tree served by the Linux server, two copies of one older
-# installation, one updated by each program.
-start=$SECONDS
-work=$(mktemp -d /tmp/ovlupdate-windows.XXXXXX)
-scripts/make-demo-tree.sh "$work" >/dev/null
-"$linux_build/ovlupdate-server" publish "$work/serveur" >/dev/null
-. scripts/serve-tree.sh
-trap 'stop_tree_server; wineserver -k >/dev/null 2>&1 || true' EXIT
-start_tree_server "$linux_build/ovlupdate-server" "$work/serveur" "$work/serveur.log"
-port=$server_port
-printf "[Liste des URLs d'update]\r\nURL0=http://127.0.0.1:%s\r\n" "$port" >"$work/ondaleo/URLs_update.txt"
-cp -a "$work/ondaleo" "$work/linux"
-cp -a "$work/ondaleo" "$work/windows"
-
-linux_status=0
-"$linux_build/ovlupdate" --console --yes --dir "$work/linux" >"$work/linux.out" 2>"$work/linux.err" ||
-  linux_status=$?
-requests_before=$(wc -l <"$work/serveur.log")
-windows_status=0
-wine "$build/ovlupdate.exe" --console --yes --dir "$(winepath -w "$work/windows")" \
-  >"$work/windows.out" 2>"$work/windows.err" </dev/null || windows_status=$?
-
-# What each run asked the server for, in order.
-sed -n "2,${requests_before}p" "$work/serveur.log" | sed 's/^[^"]*//' >"$work/linux.requests"
-sed -n "$((requests_before + 1)),\$p" "$work/serveur.log" | sed 's/^[^"]*//' >"$work/windows.requests"
-# The messages name the software folder, in each system's spelling.
-normalise() { sed -e "s#$(winepath -w "$work/windows" | sed 's#\\#[/\\\\]#g')#DOSSIER#g" -e "s#$work/linux#DOSSIER#g"; }
-failed=0
-compare() {
-  if ! diff -u "$1" "$2"; then
-    echo "Différence : $3" >&2
-    failed=1
-  fi
-}
-compare <(echo "$linux_status") <(echo "$windows_status") "code de sortie"
-compare <(normalise <"$work/linux.out") <(normalise <"$work/windows.out" | tr -d '\r') "messages"
-compare <(normalise <"$work/linux.err") <(normalise <"$work/windows.err" | tr -d '\r') "erreurs"
-compare "$work/linux.requests" "$work/windows.requests" "requêtes"
-# The Linux program names files in Windows-1252 bytes; under Wine the same names reach the wide calls and
-# land as UTF-8. A copy of the Linux folder with its names converted compares, contents byte for byte.
-cp -a "$work/linux" "$work/linux-noms"
-find "$work/linux-noms" -depth -mindepth 1 -print0 | while IFS= read -r -d '' path; do
-  name=${path##*/}
-  converted=$(printf '%s' "$name" | iconv -f WINDOWS-1252 -t UTF-8)
-  [ "$name" = "$converted" ] || mv -- "$path" "${path%/*}/$converted"
-done
-if ! diff -r "$work/linux-noms" "$work/windows"; then
-  echo "Différence : fichiers installés" >&2
-  failed=1
-fi
-echo "== comparaison de bout en bout (code $linux_status, $(find "$work/linux" -type f | wc -l) fichiers) : $((SECONDS - start)) s"
-if [ "$failed" -ne 0 ]; then
-  echo "Dossiers : $work" >&2
-  exit 1
-fi
-rm -rf "$work"
+# From outside: the two programs on the same cases (an update, nothing new, no server list, no server, a
+# failed run, a cancel, a bad option), compared.
+scripts/compare-windows.sh "$linux_build" "$build"
