@@ -72,7 +72,17 @@ differ() {  # file file what
   fi
 }
 # What a run asked the server for, in order: method, path, status and size of each answer.
-requests_since() { sed -n "$(($1 + 1)),\$p" "$work/serveur.log"; }
+# The server writes a request's line once its answer is sent, so the last line of a run may come just after
+# the run ends: the log is read once it has stopped growing.
+requests_since() {
+  local lines=-1
+  for _ in $(seq 20); do
+    [ "$(wc -l <"$work/serveur.log")" -eq "$lines" ] && break
+    lines=$(wc -l <"$work/serveur.log")
+    sleep 0.1
+  done
+  sed -n "$(($1 + 1)),\$p" "$work/serveur.log"
+}
 
 # case name | expected exit status | folder function | arguments
 cases=(
@@ -100,7 +110,7 @@ for entry in "${cases[@]}"; do
   "$linux_build/ovlupdate" --console "${args[@]}" --dir "$dir/linux" \
     >"$dir/linux.out" 2>"$dir/linux.err" </dev/null || linux_status=$?
   requests_since "$before" >"$dir/linux.requests"
-  before=$(wc -l <"$work/serveur.log")
+  before=$(($(wc -l <"$dir/linux.requests") + before))
   windows_status=0
   wine "$windows_build/ovlupdate.exe" --console "${args[@]}" --dir "$(winepath -w "$dir/windows")" \
     >"$dir/windows.out" 2>"$dir/windows.err" </dev/null || windows_status=$?
