@@ -21,13 +21,9 @@ INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
       return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (look != nullptr) {
-        if (const auto brush = look->ControlColour(message, wParam)) return *brush;
-      }
-      return FALSE;
+  }
+  if (look != nullptr) {
+    if (const auto answer = look->Answer(dialog, message, wParam, lParam)) return *answer;
   }
   return FALSE;
 }

@@ -60,13 +60,9 @@ INT_PTR CALLBACK CheckingProcedure(HWND window, UINT message, WPARAM wParam, LPA
         EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
       }
       return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (state != nullptr) {
-        if (const auto brush = state->look->ControlColour(message, wParam)) return *brush;
-      }
-      return FALSE;
+  }
+  if (state != nullptr) {
+    if (const auto answer = state->look->Answer(window, message, wParam, lParam)) return *answer;
   }
   return FALSE;
 }

@@ -123,14 +123,9 @@ INT_PTR CALLBACK MessageProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
       if (state != nullptr && state->setup->open != nullptr) *state->setup->open = nullptr;
       return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-      if (state != nullptr) {
-        if (const auto brush = state->setup->look->ControlColour(message, wParam)) return *brush;
-      }
-      return FALSE;
+  }
+  if (state != nullptr) {
+    if (const auto answer = state->setup->look->Answer(dialog, message, wParam, lParam)) return *answer;
   }
   return FALSE;
 }

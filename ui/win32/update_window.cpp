@@ -114,6 +114,7 @@ void UpdateWindow::InsertItems() {
 }
 
 INT_PTR UpdateWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const auto answer = look_.Answer(window_, message, wParam, lParam)) return *answer;
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == OVL_DOWNLOAD && HIWORD(wParam) == BN_CLICKED) {
@@ -162,12 +163,6 @@ INT_PTR UpdateWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       InvalidateRect(Item(OVL_SIDE_PICTURE_BOX), nullptr, TRUE);
-      return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-      if (const auto brush = look_.ControlColour(message, wParam)) return *brush;
       return FALSE;
   }
   return FALSE;

@@ -7,10 +7,14 @@
 #include <commctrl.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,13 +92,122 @@ bool Capture(HWND window, const std::string& path) {
   return static_cast<bool>(file);
 }
 
+// Calls made on the dialogs' own thread, as the run makes its calls: a timer of that thread runs them from
+// the modal loop of whichever dialog is open, and the caller waits for each.
+class DialogThread {
+ public:
+  DialogThread() { SetTimer(nullptr, 0, 20, &DialogThread::Tick); }
+
+  static void Call(std::function<void()> call) {
+    std::unique_lock lock(mutex_);
+    calls_.push_back(std::move(call));
+    const std::size_t mine = ++queued_;
+    done_.wait(lock, [&] { return ran_ >= mine; });
+  }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    std::deque<std::function<void()>> calls;
+    {
+      std::lock_guard lock(mutex_);
+      calls.swap(calls_);
+    }
+    for (auto& call : calls) {
+      call();
+      std::lock_guard lock(mutex_);
+      ++ran_;
+      done_.notify_all();
+    }
+  }
+
+  static inline std::mutex mutex_;
+  static inline std::condition_variable done_;
+  static inline std::deque<std::function<void()>> calls_;
+  static inline std::size_t queued_ = 0;
+  static inline std::size_t ran_ = 0;
+};
+
 struct Shot {
   std::string name;
-  std::string caption;                 // of the dialog to take
-  std::function<void()> open;          // opens it, modal, on this thread
-  std::function<void(HWND)> act = {};  // before the picture
+  std::string caption;         // of the dialog to take
+  std::function<void()> open;  // opens it, modal, on this thread
+  // Before the picture: brings the dialog where it is shown, and gives the window to take when another
+  // (a message it opened) is the picture.
+  std::function<std::optional<HWND>(HWND)> act = {};
   int closeWith = IDCANCEL;
 };
+
+using Kind = ovl::Progress::Kind;
+// A 200 MB update: the station pages and logos are in, the program's largest file is under way.
+constexpr std::int64_t kRunTotal = 209'715'200;
+ovl::Progress LargeDownload() {
+  ovl::Progress progress{ovl::Batch::Software,
+                         1,
+                         3,
+                         91234,
+                         207303,
+                         "Ondaleo.exe",
+                         Kind::Receiving,
+                         91'234'567,
+                         207'303'200,
+                         93'646'567,
+                         kRunTotal,
+                         3'400'000,
+                         {}};
+  progress.secondsLeft = (kRunTotal - progress.runDoneBytes) / 3'400'000;
+  return progress;
+}
+
+// The run's calls that bring the dialog to a point of a run, made as the run makes them.
+void TickAll(ovl::win32::UpdateWindow& window, HWND dialog) {
+  DialogThread::Call([&window, dialog] {
+    const HWND tree = GetDlgItem(dialog, OVL_TREE);
+    for (const HTREEITEM item : ovl::test::TreeItems(tree)) TreeView_SetCheckState(tree, item, TRUE);
+    SendMessageW(dialog, ovl::win32::kCountMessage, 0, 0);
+    window.OnPhase(ovl::RunPhase::Running);
+  });
+}
+
+void Download(ovl::win32::UpdateWindow& window, HWND dialog) {
+  TickAll(window, dialog);
+  DialogThread::Call([&window] {
+    window.OnProgress({ovl::Batch::Logos,
+                       4,
+                       10,
+                       184,
+                       412,
+                       "fip.gif",
+                       Kind::FileStarted,
+                       184'000,
+                       412'000,
+                       2'184'000,
+                       kRunTotal,
+                       {},
+                       {}});
+    window.OnProgress(LargeDownload());
+  });
+}
+
+void Finish(ovl::win32::UpdateWindow& window, HWND dialog) {
+  Download(window, dialog);
+  DialogThread::Call([&window] {
+    window.OnProgress({ovl::Batch::Software, 3, 3, 207303, 207303, "", Kind::BatchDone, 207'303'200,
+                       207'303'200, kRunTotal, kRunTotal, 3'400'000, 0});
+    window.OnStep(ovl::RunStep::ClosingMainProgram);
+    window.OnStep(ovl::RunStep::BuildingRadioPage);
+    window.OnPhase(ovl::RunPhase::Finished);
+  });
+}
+
+// A listing that did not come: its error with the next step, over the dialog.
+std::optional<HWND> Fail(ovl::win32::UpdateWindow& window, HWND dialog) {
+  TickAll(window, dialog);
+  DialogThread::Call([&window] {
+    window.OnProgress({ovl::Batch::Radios, 0, 0, 0, 0, "", Kind::FileStarted, 0, 0, 0, 0, {}, {}});
+    window.OnError({ovl::RunErrorKind::ListingFailed, {}, true}, [] {});
+  });
+  return ovl::test::WaitForDialog(ovl::texts::kErrorCaption, std::chrono::seconds(20));
+}
 
 }  // namespace
 
@@ -117,11 +230,32 @@ int main(int argc, char** argv) {
   auto notice = [](ovl::Notice which, const ovl::win32::MessageSetup& setup) {
     return [which, &setup] { ovl::win32::ShowNoticeDialog(nullptr, which, setup); };
   };
-  auto tickFirst = [](HWND dialog) {
+  const DialogThread dialogThread;
+  auto tickFirst = [](HWND dialog) -> std::optional<HWND> {
     const HWND tree = GetDlgItem(dialog, OVL_TREE);
     const auto items = ovl::test::TreeItems(tree);
     if (!items.empty()) ovl::test::ClickCheckBox(tree, items[0]);
     ovl::test::WaitUntil([&] { return ovl::test::Text(dialog, OVL_COUNT) == "1"; }, std::chrono::seconds(5));
+    return std::nullopt;
+  };
+  // The update dialog at a point of a run, in a look.
+  std::optional<ovl::win32::UpdateWindow> window;
+  auto runShot = [&](const char* name, const ovl::win32::Look& look, auto drive) {
+    return Shot{name, ovl::texts::kUpdateCaption,
+                [&, &look = look] {
+                  window.emplace(inputs, look, false);
+                  window->Run();
+                  window.reset();
+                },
+                [&, drive](HWND dialog) -> std::optional<HWND> { return drive(*window, dialog); }};
+  };
+  const auto download = [](ovl::win32::UpdateWindow& w, HWND d) -> std::optional<HWND> {
+    Download(w, d);
+    return std::nullopt;
+  };
+  const auto finish = [](ovl::win32::UpdateWindow& w, HWND d) -> std::optional<HWND> {
+    Finish(w, d);
+    return std::nullopt;
   };
   const ovl::win32::Message question{ovl::texts::QuestionCaption(ovl::Question::AddNewStationsToPersonalList),
                                      ovl::texts::QuestionText(ovl::Question::AddNewStationsToPersonalList),
@@ -131,6 +265,12 @@ int main(int argc, char** argv) {
        [&] { ovl::win32::UpdateWindow(inputs, plain, false).Run(); }, tickFirst},
       {"update-dialog-skinned", ovl::texts::kUpdateCaption,
        [&] { ovl::win32::UpdateWindow(inputs, skin, false).Run(); }, tickFirst},
+      runShot("update-dialog-download", plain, download),
+      runShot("update-dialog-download-skinned", skin, download),
+      runShot("update-dialog-done", plain, finish),
+      runShot("update-dialog-done-skinned", skin, finish),
+      runShot("run-error", plain, Fail),
+      runShot("run-error-skinned", skin, Fail),
       {"notice-no-server-list", ovl::texts::NoticeCaption(ovl::Notice::NoServerList),
        notice(ovl::Notice::NoServerList, plainSetup)},
       {"notice-nothing-new", ovl::texts::NoticeCaption(ovl::Notice::NothingNew),
@@ -166,20 +306,33 @@ int main(int argc, char** argv) {
         std::cerr << shot.name << ": no window\n";
         return;
       }
-      if (shot.act) shot.act(dialog);
-      // Drawn, then left a moment for the display to show it.
-      RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-      SendMessageW(dialog, WM_NULL, 0, 0);
+      HWND taken = dialog;
+      if (shot.act) {
+        if (const auto other = shot.act(dialog)) taken = *other;
+      }
+      if (taken == nullptr) {
+        std::cerr << shot.name << ": no window to take\n";
+        taken = dialog;
+      }
+      // In front, drawn, then left a moment for the display to show it.
+      SetForegroundWindow(taken);
+      RedrawWindow(taken, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+      SendMessageW(taken, WM_NULL, 0, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
       RECT frame{}, client{};
-      GetWindowRect(dialog, &frame);
-      GetClientRect(dialog, &client);
-      const SIZE units = ovl::test::ClientSizeInDialogUnits(dialog);
+      GetWindowRect(taken, &frame);
+      GetClientRect(taken, &client);
+      const SIZE units = ovl::test::ClientSizeInDialogUnits(taken);
       sizes << shot.name << ": window " << frame.right - frame.left << " x " << frame.bottom - frame.top
             << " px, client " << client.right << " x " << client.bottom << " px = " << units.cx << " x "
             << units.cy << " dialog units\n";
-      if (!Capture(dialog, folder + "/" + shot.name + suffix + ".png"))
+      if (!Capture(taken, folder + "/" + shot.name + suffix + ".png"))
         std::cerr << shot.name << ": not written\n";
+      // A message taken is closed first, then the dialog under it.
+      if (taken != dialog) {
+        PostMessageW(taken, WM_COMMAND, IDOK, 0);
+        ovl::test::WaitUntilClosed(taken, std::chrono::seconds(20));
+      }
       PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(shot.closeWith), 0);
     });
     shot.open();
