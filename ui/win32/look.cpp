@@ -211,26 +211,35 @@ void Look::DrawButton(const NMCUSTOMDRAW& draw) const {
   const bool isDefault = (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   const auto cues = static_cast<UINT>(SendMessageW(button, WM_QUERYUISTATE, 0, 0));
 
-  // The face, top to bottom as the skin's buttons shade it, inside a frame with round corners.
+  // The face, top to bottom as the skin's buttons shade it, inside a frame with round corners; the frame's
+  // lines and corners grow with the DPI.
+  const int line = std::max(1, MulDiv(1, GetDeviceCaps(dc, LOGPIXELSY), 96));
+  const double radius = 3.0 * line;
   FillRect(dc, &box, backgroundBrush_);
   COLORREF top = hot ? accentHover_ : accentLight_;
   COLORREF bottom = hot ? accentLight_ : accent_;
   if (pressed) top = bottom = accentDark_;
   if (disabled) top = bottom = groove_;
   const int height = box.bottom - box.top;
-  for (int y = 1; y < height - 1; ++y) {
-    const int inset = (y == 1 || y == height - 2) ? 2 : 1;
+  for (int y = 0; y < height; ++y) {
+    // Each row as wide as the rounded corners leave it.
+    const double edge = std::min(y, height - 1 - y) + 0.5;
+    const double rise = std::max(0.0, radius - edge);
+    const int inset = static_cast<int>(std::lround(radius - std::sqrt(radius * radius - rise * rise)));
     const RECT row{box.left + inset, box.top + y, box.right - inset, box.top + y + 1};
-    const HBRUSH brush = CreateSolidBrush(Between(top, bottom, y - 1, height - 3));
+    const HBRUSH brush = CreateSolidBrush(Between(top, bottom, y, height - 1));
     FillRect(dc, &row, brush);
     DeleteObject(brush);
   }
-  const HPEN pen = CreatePen(PS_SOLID, 1, disabled ? border_ : accentDark_);
+  const HPEN pen = CreatePen(PS_INSIDEFRAME, line, disabled ? border_ : accentDark_);
   const HGDIOBJ oldPen = SelectObject(dc, pen);
   const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  RoundRect(dc, box.left, box.top, box.right, box.bottom, 6, 6);
-  // The default button, the one Enter presses, has the thicker frame.
-  if (isDefault && !disabled) RoundRect(dc, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1, 4, 4);
+  const int corner = static_cast<int>(2 * radius);
+  RoundRect(dc, box.left, box.top, box.right, box.bottom, corner, corner);
+  // The default button, the one Enter presses, has the frame twice as thick.
+  if (isDefault && !disabled)
+    RoundRect(dc, box.left + line, box.top + line, box.right - line, box.bottom - line, corner - line,
+              corner - line);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
@@ -246,7 +255,7 @@ void Look::DrawButton(const NMCUSTOMDRAW& draw) const {
   SelectObject(dc, oldFont);
   if ((draw.uItemState & CDIS_FOCUS) != 0 && (cues & UISF_HIDEFOCUS) == 0) {
     RECT focus = box;
-    InflateRect(&focus, -4, -4);
+    InflateRect(&focus, -4 * line, -4 * line);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
     DrawFocusRect(dc, &focus);

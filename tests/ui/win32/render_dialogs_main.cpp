@@ -314,8 +314,7 @@ int main(int argc, char** argv) {
         std::cerr << shot.name << ": no window to take\n";
         taken = dialog;
       }
-      // In front, drawn, then left a moment for the display to show it.
-      SetForegroundWindow(taken);
+      // Drawn, then left a moment for the display to show it.
       RedrawWindow(taken, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
       SendMessageW(taken, WM_NULL, 0, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(600));

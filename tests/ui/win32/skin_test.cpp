@@ -65,10 +65,14 @@ TEST(Skin, ButtonsAndBarTakeItsColoursAndTheKeyboardStays) {
       RECT box{};
       GetClientRect(download, &box);
       const int middle = box.bottom / 2;
-      // The face, left of the text; the frame's second line, which only the default button draws dark.
-      const COLORREF face = PixelOf(cancel, 4, middle);
-      const COLORREF defaultFrame = PixelOf(download, 1, middle);
-      const COLORREF plainFrame = PixelOf(cancel, 1, middle);
+      // The face, left of the text; the frame's second line (a pixel wide at 96 DPI, two at 192), which only
+      // the default button draws dark.
+      const HDC screen = GetDC(nullptr);
+      const int line = std::max(1, GetDeviceCaps(screen, LOGPIXELSY) / 96);
+      ReleaseDC(nullptr, screen);
+      const COLORREF face = PixelOf(cancel, 4 * line, middle);
+      const COLORREF defaultFrame = PixelOf(download, line, middle);
+      const COLORREF plainFrame = PixelOf(cancel, line, middle);
       const HWND bar = GetDlgItem(dialog, OVL_PROGRESS);
       ShowWindow(bar, SW_SHOW);
       SendMessageW(bar, PBM_SETPOS, kProgressScale / 2, 0);
