@@ -1,17 +1,22 @@
-// What a screen reader finds in the update dialog: every control a person reaches has a name.
+// What a screen reader finds in the dialogs: every control a person reaches has a name.
 #include <windows.h>
 
 #include <oleacc.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "base/wide_names.h"
 #include "tests/ui/win32/dialog_driver.h"
 #include "tests/ui/win32/update_site.h"
 #include "ui/texts.h"
+#include "ui/win32/about_box.h"
+#include "ui/win32/checking_window.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/message_dialog.h"
 #include "ui/win32/update_window.h"
 
 namespace ovl {
@@ -78,6 +83,62 @@ TEST(Accessibility, EveryControlOfTheUpdateDialogHasAName) {
   });
   EXPECT_EQ(window.Run(), DialogEnd::Cancelled);
   person.join();
+}
+
+struct NamedControl {
+  int id;
+  std::string name;
+};
+
+// Asks MSAA for the name of each control while the dialog of `caption` is open, then closes it with `close`.
+void ExpectNames(const std::string& caption, const std::vector<NamedControl>& expected, int close,
+                 const std::function<void()>& open) {
+  std::thread person([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const HWND dialog = WaitForDialog(caption);
+    if (dialog != nullptr) {
+      for (const NamedControl& control : expected) {
+        EXPECT_EQ(NarrowName(AccessibleName(GetDlgItem(dialog, control.id))), control.name)
+            << caption << " " << control.id;
+      }
+      Press(dialog, close);
+    } else {
+      ADD_FAILURE() << "no dialog " << caption;
+    }
+    CoUninitialize();
+  });
+  open();
+  person.join();
+}
+
+// The small dialogs: their buttons and texts by what they show.
+TEST(Accessibility, EveryControlOfTheSmallDialogsHasAName) {
+  const win32::Look look;
+  const win32::MessageSetup setup{&look, false, nullptr};
+  const win32::Message question{texts::QuestionCaption(Question::AddNewStationsToPersonalList),
+                                texts::QuestionText(Question::AddNewStationsToPersonalList),
+                                win32::MessageIcon::Question, true};
+  ExpectNames(question.caption, {{IDOK, "Oui"}, {IDNO, "Non"}, {OVL_MESSAGE_TEXT, question.text}}, IDNO,
+              [&] { win32::ShowMessage(nullptr, question, setup); });
+  for (const Notice notice :
+       {Notice::NoServerList, Notice::NothingNew, Notice::Unreachable, Notice::NothingSelected}) {
+    ExpectNames(texts::NoticeCaption(notice), {{IDOK, "OK"}, {OVL_MESSAGE_TEXT, texts::NoticeText(notice)}},
+                IDOK, [&] { win32::ShowNoticeDialog(nullptr, notice, setup); });
+  }
+  ExpectNames(texts::kAboutCaption, {{IDOK, "OK"}, {OVL_ABOUT_TITLE, texts::AboutTitle()}}, IDOK,
+              [&] { win32::RunAboutBox(nullptr, look); });
+  ExpectNames(texts::kUpdateCaption,
+              {{IDCANCEL, texts::kStopButton}, {OVL_CHECKING_TEXT, texts::kLookingForUpdates}}, IDCANCEL,
+              [&] {
+                win32::RunCheckInWindow(
+                    [](const CheckHooks& hooks) {
+                      WaitUntil([&] { return hooks.stop->Stopped(); });
+                      ServerChoice stopped;
+                      stopped.stopped = true;
+                      return stopped;
+                    },
+                    look, std::chrono::milliseconds(0));
+              });
 }
 
 }  // namespace
