@@ -227,8 +227,16 @@ int main(int argc, char** argv) {
   const ovl::RunInputs inputs = ovl::test::SampleInputs();
   const ovl::win32::MessageSetup plainSetup{&plain, false, nullptr};
   const ovl::win32::MessageSetup skinSetup{&skin, false, nullptr};
-  auto notice = [](ovl::Notice which, const ovl::win32::MessageSetup& setup) {
-    return [which, &setup] { ovl::win32::ShowNoticeDialog(nullptr, which, setup); };
+  // Start-up says what is installed under the nothing-new notice.
+  ovl::Offer installed;
+  installed.installedSoftware = "2.1";
+  installed.installedRadioList = "45";
+  const std::string installedVersions = ovl::texts::InstalledVersions(installed);
+  auto notice = [&installedVersions](ovl::Notice which, const ovl::win32::MessageSetup& setup) {
+    return [which, &setup, &installedVersions] {
+      ovl::win32::ShowNoticeDialog(nullptr, which, setup,
+                                   which == ovl::Notice::NothingNew ? installedVersions : std::string());
+    };
   };
   const DialogThread dialogThread;
   auto tickFirst = [](HWND dialog) -> std::optional<HWND> {
