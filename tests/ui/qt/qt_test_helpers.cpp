@@ -13,7 +13,6 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "ui/qt/about_box.h"
 #include "ui/qt/notice_dialog.h"
@@ -112,26 +111,6 @@ RunInputs SampleState(bool software, bool radioList) {
   inputs.offer.radioListNewer = radioList;
   inputs.offer.software.comment = kSoftwareComment;
   return inputs;
-}
-
-UpdateSite::UpdateSite() : server_(remote_.Path()) {
-  remote_.Write(
-      "versions.txt",
-      "[Version Soft]\r\nVersion=2.2\r\nDate=14/03/25\r\nComment=Nouveaut\xE9s\\nCorrections\r\n\r\n"
-      "[Version Liste Radio]\r\nVersion=2025.03\r\nDate=16/03/25\r\nComment=Liste \xE9tendue\r\n");
-  remote_.Write("liste_radio/radio_une.htm", "<html><font name=\"titre\">Radio Une</font></html>\n");
-  remote_.Write("liste_radio/logo/radio_une.gif", std::string_view(kLogoBytes, kLogoSize));
-  remote_.Write("soft/notes.txt", "ligne 1\nligne 2\n");
-
-  local_.Write("app/versions.txt",
-               "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/24\r\nComment=\r\n"
-               "[Version Liste Radio]\r\nVersion=2024.01\r\nDate=01/01/24\r\nComment=\r\n");
-  local_.Write("app/URLs_update.txt", "[Liste des URLs d'update]\r\nURL0=" + server_.BaseUrl() + "\r\n");
-  std::filesystem::create_directories(SoftwareDir() + "html");
-}
-
-RunInputs UpdateSite::Inputs() const {
-  return SampleInputs(SoftwareDir(), server_.BaseUrl());
 }
 
 }  // namespace ovl::test

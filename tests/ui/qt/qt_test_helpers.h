@@ -1,5 +1,5 @@
-// Helpers of the Qt tests: answering the modal boxes as a person would, clicking tree items, and a software
-// folder with an update server for real runs.
+// Helpers of the Qt tests: answering the modal boxes as a person would, clicking tree items; the software
+// folder with an update server for real runs is the one all the dialogs' tests share (UpdateSite).
 #pragma once
 
 #include <QPointer>
@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "engine/update_run.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_http_server.h"
+#include "tests/support/update_site.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -64,27 +63,7 @@ void ClickItemText(QTreeWidget& tree, QTreeWidgetItem& item);
 RunInputs SampleState(bool software, bool radioList);
 inline constexpr const char* kSoftwareComment = "Nouveaut\xE9s\\nCorrections \x80 \x9C";
 
-// A software folder "app/" (with "html/") whose versions are older than those of an update server that serves
-// station pages, a logo and a software file.
-class UpdateSite {
- public:
-  UpdateSite();
-  // Both items newer, the server in use, short time limits.
-  RunInputs Inputs() const;
-  TestHttpServer& Server() { return server_; }
-  std::string SoftwareDir() const { return local_.Path() + "app/"; }
-  const TempDir& Local() const { return local_; }
-
- private:
-  TempDir local_;
-  TempDir remote_;
-  TestHttpServer server_;
-};
-
 // The size of the top-level window whose _NET_WM_NAME is `titleUtf8`, on the X display of $DISPLAY.
 std::optional<QSize> TopLevelWindowSize(const std::string& titleUtf8);
-
-inline constexpr const char* kLogoBytes = "GIF89a\x01\x00\x01\x00\x80\x00";
-inline constexpr std::size_t kLogoSize = 12;
 
 }  // namespace ovl::test

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/wide_names.h"
+#include "tests/support/update_site.h"
 #include "tests/ui/win32/dialog_driver.h"
-#include "tests/ui/win32/update_site.h"
 #include "ui/texts.h"
 #include "ui/win32/about_box.h"
 #include "ui/win32/checking_window.h"

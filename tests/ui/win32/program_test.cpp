@@ -10,8 +10,8 @@
 #include "app/exit_status.h"
 #include "base/wide_names.h"
 #include "tests/support/run_program.h"
+#include "tests/support/update_site.h"
 #include "tests/ui/win32/dialog_driver.h"
-#include "tests/ui/win32/update_site.h"
 #include "ui/texts.h"
 #include "ui/win32/control_ids.h"
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/update_site.h"
 #include "tests/ui/win32/dialog_driver.h"
-#include "tests/ui/win32/update_site.h"
 #include "ui/progress_share.h"
 #include "ui/texts.h"
 #include "ui/win32/control_ids.h"

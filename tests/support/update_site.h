@@ -1,14 +1,21 @@
-// An update server on 127.0.0.1 with both items newer, and a software folder one version behind.
+// An update server on 127.0.0.1 with both items newer than those of a software folder "app/" (with "html/"):
+// it serves a station page, a logo and a software file, for the dialogs' tests to run real updates against.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/support/sample_inputs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
 namespace ovl::test {
+
+// The logo the server holds: a GIF's first bytes, a NUL among them.
+inline constexpr const char* kLogoBytes = "GIF89a\x01\x00\x01\x00\x80\x00";
+inline constexpr std::size_t kLogoSize = 12;
 
 class UpdateSite {
  public:
@@ -18,7 +25,7 @@ class UpdateSite {
         "[Version Soft]\r\nVersion=2.2\r\nDate=14/03/25\r\nComment=Nouveaut\xE9s\\nCorrections\r\n\r\n"
         "[Version Liste Radio]\r\nVersion=2025.03\r\nDate=16/03/25\r\nComment=Liste \xE9tendue\r\n");
     remote_.Write("liste_radio/radio_une.htm", "<html><font name=\"titre\">Radio Une</font></html>\n");
-    remote_.Write("liste_radio/logo/radio_une.gif", "GIF89a");
+    remote_.Write("liste_radio/logo/radio_une.gif", std::string_view(kLogoBytes, kLogoSize));
     remote_.Write("soft/notes.txt", "ligne 1\nligne 2\n");
     local_.Write("app/versions.txt",
                  "[Version Soft]\r\nVersion=2.1\r\nDate=01/01/24\r\nComment=\r\n"
@@ -27,6 +34,7 @@ class UpdateSite {
     std::filesystem::create_directories(SoftwareDir() + "html");
   }
 
+  // Both items newer, the server in use, short time limits.
   RunInputs Inputs() const { return SampleInputs(SoftwareDir(), server_.BaseUrl()); }
   TestHttpServer& Server() { return server_; }
   std::string SoftwareDir() const { return local_.Path() + "app/"; }
