@@ -62,12 +62,14 @@ if ! wineserver -p </dev/null >/dev/null 2>&1; then
 fi
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-# This prefix's server, found by its environment, to check at the end that it stayed up all along.
+# This prefix's server, found by its environment, to check at the end that it stayed up all along. Other
+# prefixes' servers may run beside it and end at any moment: one gone before its environment is read is
+# passed over.
 prefix_server() {
   local pid
   for pid in $(pgrep -x wineserver64); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
-  done
+    if tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+  done 2>/dev/null
 }
 server=$(prefix_server)
 

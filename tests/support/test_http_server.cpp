@@ -1,16 +1,13 @@
 #include "tests/support/test_http_server.h"
 
+#include "tests/support/served_requests.h"
+
 #include "base/text_utils.h"
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -18,88 +15,32 @@
 namespace ovl::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A stalled answer is held at most this long, so that a forgotten one cannot keep a thread forever.
 constexpr std::chrono::seconds kLongestHold{20};
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const char* ContentType(const std::string& path) {
-  const bool text = path.ends_with(".txt") || path.ends_with(".php") || path.ends_with(".htm");
-  return text ? "text/plain" : "application/octet-stream";
-}
-
 }  // namespace
 
 struct TestHttpServer::Impl {
+  explicit Impl(ServedRequests& servedRequests) : served(servedRequests) {}
+
+  ServedRequests& served;
   httplib::Server server;
   std::thread thread;
-  std::atomic<bool> stopping{false};
   std::atomic<bool> listenEnded{false};
 
-  mutable std::mutex mutex;
-  std::string root;
-  std::map<std::string, Behaviour> behaviours;
-  std::map<std::string, int> seen;  // requests per path, for failFirst
-  std::vector<RecordedRequest> requests;
-
-  // Sleeps for `duration` unless the server stops first; false when it stops.
-  bool Wait(std::chrono::milliseconds duration) const {
-    const auto until = Clock::now() + duration;
-    while (Clock::now() < until) {
-      if (stopping) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return !stopping;
-  }
-
   void Handle(const httplib::Request& request, httplib::Response& response);
-  // The body of a path served normally; nothing when there is none (404).
-  std::optional<std::string> Content(const std::string& path, const Behaviour& behaviour) const;
 };
-
-std::optional<std::string> TestHttpServer::Impl::Content(const std::string& path,
-                                                         const Behaviour& behaviour) const {
-  if (!behaviour.body.empty()) return behaviour.body;
-  std::string base;
-  {
-    const std::lock_guard lock(mutex);
-    base = root;
-  }
-  if (base.empty() || path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
-    return std::nullopt;
-  }
-  const fs::path file = fs::path(base) / path.substr(1);
-  if (file.filename() == "listfiles.php") {
-    if (!fs::is_directory(file.parent_path())) return std::nullopt;
-    return MakeListing(file.parent_path().string());
-  }
-  if (!fs::is_regular_file(file)) return std::nullopt;
-  return ReadFile(file);
-}
 
 void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Response& response) {
   RecordedRequest record;
   record.path = request.path;
   record.userAgent = request.get_header_value("User-Agent");
   for (const auto& [name, value] : request.headers) record.headers[LowerAscii(name)] = value;
+  const auto [behaviour, count] = served.Record(std::move(record));
 
-  Behaviour behaviour;
-  int count = 0;
-  {
-    const std::lock_guard lock(mutex);
-    requests.push_back(std::move(record));
-    count = ++seen[request.path];
-    if (const auto found = behaviours.find(request.path); found != behaviours.end())
-      behaviour = found->second;
-  }
-
-  if (!Wait(behaviour.delay)) {
+  if (!served.Wait(behaviour.delay)) {
     response.status = 503;
     return;
   }
@@ -111,7 +52,7 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
     response.status = behaviour.status;
     return;
   }
-  std::optional<std::string> content = Content(request.path, behaviour);
+  std::optional<std::string> content = served.Content(request.path, behaviour);
   if (!content) {
     response.status = 404;
     return;
@@ -125,7 +66,7 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
     const auto drip = behaviour.drip;
     response.set_content_provider(
         body->size(), type, [this, body, drip](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (!Wait(drip)) return false;
+          if (!served.Wait(drip)) return false;
           return sink.write(body->data() + offset, 1);
         });
     return;
@@ -155,7 +96,7 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
         if (offset == 0 && body->size() >= 2) sink.write(body->data(), body->size() / 2);
         if (stall) {
           const auto until = Clock::now() + kLongestHold;
-          while (!stopping && Clock::now() < until) {
+          while (!served.Stopping() && Clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
         }
@@ -163,8 +104,8 @@ void TestHttpServer::Impl::Handle(const httplib::Request& request, httplib::Resp
       });
 }
 
-TestHttpServer::TestHttpServer(std::string root) : impl_(std::make_unique<Impl>()) {
-  impl_->root = std::move(root);
+TestHttpServer::TestHttpServer(std::string root)
+    : served_(std::make_unique<ServedRequests>(std::move(root))), impl_(std::make_unique<Impl>(*served_)) {
   // One request per connection: an idle kept-alive connection would hold up the server's stop.
   impl_->server.set_keep_alive_max_count(1);
   impl_->server.Get(".*", [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
@@ -183,41 +124,9 @@ TestHttpServer::TestHttpServer(std::string root) : impl_(std::make_unique<Impl>(
 }
 
 TestHttpServer::~TestHttpServer() {
-  impl_->stopping = true;
+  served_->Stop();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
-}
-
-std::string TestHttpServer::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
-
-void TestHttpServer::SetRoot(const std::string& root) {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->root = root;
-}
-
-void TestHttpServer::SetBehaviour(const std::string& path, Behaviour behaviour) {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->behaviours[path] = std::move(behaviour);
-  impl_->seen[path] = 0;
-}
-
-std::vector<RecordedRequest> TestHttpServer::Requests() const {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->requests;
-}
-
-int TestHttpServer::CountRequests(const std::string& path) const {
-  const std::lock_guard lock(impl_->mutex);
-  return static_cast<int>(
-      std::count_if(impl_->requests.begin(), impl_->requests.end(),
-                    [&](const RecordedRequest& request) { return request.path == path; }));
-}
-
-void TestHttpServer::ClearRequests() {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->requests.clear();
 }
 
 }  // namespace ovl::test

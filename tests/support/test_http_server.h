@@ -33,6 +33,8 @@ struct Behaviour {
   std::string body;                    // when not empty, served instead of the file
 };
 
+class ServedRequests;
+
 class TestHttpServer {
  public:
   // Serves `root` (may be empty: every path is then 404 unless given a body). Listens on a free port.
@@ -54,6 +56,8 @@ class TestHttpServer {
   void ClearRequests();
 
  private:
+  // Declared first, so that it outlives the threads of `impl_` that answer from it.
+  std::unique_ptr<ServedRequests> served_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;

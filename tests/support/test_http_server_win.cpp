@@ -6,40 +6,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "base/text_utils.h"
+#include "tests/support/served_requests.h"
 #include "tests/support/test_http_server.h"
 
 namespace ovl::test {
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
 // A stalled answer is held at most this long, so that a forgotten one cannot keep a thread forever.
 constexpr std::chrono::seconds kLongestHold{20};
 // Requests larger than this are not read.
 constexpr std::size_t kMaxRequest = 64 * 1024;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const char* ContentType(const std::string& path) {
-  const bool text = path.ends_with(".txt") || path.ends_with(".php") || path.ends_with(".htm");
-  return text ? "text/plain" : "application/octet-stream";
-}
 
 const char* StatusText(int status) {
   switch (status) {
@@ -96,12 +79,12 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // The request's head (up to the blank line); nothing when the client went away or `stopping` was set.
-  std::optional<std::string> ReadHead(const std::atomic<bool>& stopping) {
+  // The request's head (up to the blank line); nothing when the client went away or the server stops.
+  std::optional<std::string> ReadHead(const ServedRequests& served) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
-      if (stopping || head.size() > kMaxRequest) return std::nullopt;
+      if (served.Stopping() || head.size() > kMaxRequest) return std::nullopt;
       fd_set readable;
       FD_ZERO(&readable);
       FD_SET(socket_, &readable);
@@ -132,54 +115,20 @@ class Connection {
 }  // namespace
 
 struct TestHttpServer::Impl {
+  explicit Impl(ServedRequests& servedRequests) : served(servedRequests) {}
+
+  ServedRequests& served;
   SOCKET listener = INVALID_SOCKET;
   std::thread acceptor;
-  std::atomic<bool> stopping{false};
-
-  mutable std::mutex mutex;
-  std::string root;
-  std::map<std::string, Behaviour> behaviours;
-  std::map<std::string, int> seen;  // requests per path, for failFirst
-  std::vector<RecordedRequest> requests;
+  std::mutex mutex;
   std::list<std::thread> answering;
-
-  // Sleeps for `duration` unless the server stops first; false when it stops.
-  bool Wait(std::chrono::milliseconds duration) const {
-    const auto until = Clock::now() + duration;
-    while (Clock::now() < until) {
-      if (stopping) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return !stopping;
-  }
 
   void Accept();
   void Answer(SOCKET socket);
-  std::optional<std::string> Content(const std::string& path, const Behaviour& behaviour) const;
 };
 
-std::optional<std::string> TestHttpServer::Impl::Content(const std::string& path,
-                                                         const Behaviour& behaviour) const {
-  if (!behaviour.body.empty()) return behaviour.body;
-  std::string base;
-  {
-    const std::lock_guard lock(mutex);
-    base = root;
-  }
-  if (base.empty() || path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
-    return std::nullopt;
-  }
-  const fs::path file = fs::path(base) / path.substr(1);
-  if (file.filename() == "listfiles.php") {
-    if (!fs::is_directory(file.parent_path())) return std::nullopt;
-    return MakeListing(file.parent_path().string());
-  }
-  if (!fs::is_regular_file(file)) return std::nullopt;
-  return ReadFile(file);
-}
-
 void TestHttpServer::Impl::Accept() {
-  while (!stopping) {
+  while (!served.Stopping()) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(listener, &readable);
@@ -194,7 +143,7 @@ void TestHttpServer::Impl::Accept() {
 
 void TestHttpServer::Impl::Answer(SOCKET socket) {
   Connection connection(socket);
-  const std::optional<std::string> head = connection.ReadHead(stopping);
+  const std::optional<std::string> head = connection.ReadHead(served);
   if (!head) return;
 
   // "GET target HTTP/1.1", then "Name: value" lines.
@@ -220,14 +169,7 @@ void TestHttpServer::Impl::Answer(SOCKET socket) {
   const std::string path = record.path;
   const std::string range = record.headers.count("range") != 0 ? record.headers.at("range") : "";
 
-  Behaviour behaviour;
-  int count = 0;
-  {
-    const std::lock_guard lock(mutex);
-    requests.push_back(std::move(record));
-    count = ++seen[path];
-    if (const auto found = behaviours.find(path); found != behaviours.end()) behaviour = found->second;
-  }
+  const auto [behaviour, count] = served.Record(std::move(record));
 
   const auto answer = [&](int status, const std::string& type, std::string_view body,
                           const std::string& extra = {}) {
@@ -244,10 +186,10 @@ void TestHttpServer::Impl::Answer(SOCKET socket) {
                            extra + "Connection: close\r\n\r\n");
   };
 
-  if (!Wait(behaviour.delay)) return answer(503, "text/plain", "");
+  if (!served.Wait(behaviour.delay)) return answer(503, "text/plain", "");
   if (count <= behaviour.failFirst) return answer(500, "text/plain", "");
   if (behaviour.status != 0) return answer(behaviour.status, "text/plain", "");
-  std::optional<std::string> content = Content(path, behaviour);
+  std::optional<std::string> content = served.Content(path, behaviour);
   if (!content) return answer(404, "text/plain", "");
   if (behaviour.corrupt) {
     for (char& c : *content) c = static_cast<char>(~static_cast<unsigned char>(c));
@@ -256,7 +198,7 @@ void TestHttpServer::Impl::Answer(SOCKET socket) {
   if (behaviour.drip.count() > 0) {
     if (!headersOnly(200, type, content->size())) return;
     for (const char byte : *content) {
-      if (!Wait(behaviour.drip) || !connection.Send(std::string_view(&byte, 1))) return;
+      if (!served.Wait(behaviour.drip) || !connection.Send(std::string_view(&byte, 1))) return;
     }
     return;
   }
@@ -291,11 +233,11 @@ void TestHttpServer::Impl::Answer(SOCKET socket) {
   // The full length is announced, half of the body is sent; then the connection closes or goes silent.
   if (!headersOnly(200, type, content->size())) return;
   if (content->size() >= 2) connection.Send(std::string_view(*content).substr(0, content->size() / 2));
-  if (behaviour.stall) Wait(kLongestHold);
+  if (behaviour.stall) served.Wait(kLongestHold);
 }
 
-TestHttpServer::TestHttpServer(std::string root) : impl_(std::make_unique<Impl>()) {
-  impl_->root = std::move(root);
+TestHttpServer::TestHttpServer(std::string root)
+    : served_(std::make_unique<ServedRequests>(std::move(root))), impl_(std::make_unique<Impl>(*served_)) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
   impl_->listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -314,44 +256,12 @@ TestHttpServer::TestHttpServer(std::string root) : impl_(std::make_unique<Impl>(
 }
 
 TestHttpServer::~TestHttpServer() {
-  impl_->stopping = true;
+  served_->Stop();
   impl_->acceptor.join();
   closesocket(impl_->listener);
   // No new answer starts once the acceptor has ended.
   for (std::thread& answer : impl_->answering) answer.join();
   WSACleanup();
-}
-
-std::string TestHttpServer::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
-
-void TestHttpServer::SetRoot(const std::string& root) {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->root = root;
-}
-
-void TestHttpServer::SetBehaviour(const std::string& path, Behaviour behaviour) {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->behaviours[path] = std::move(behaviour);
-  impl_->seen[path] = 0;
-}
-
-std::vector<RecordedRequest> TestHttpServer::Requests() const {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->requests;
-}
-
-int TestHttpServer::CountRequests(const std::string& path) const {
-  const std::lock_guard lock(impl_->mutex);
-  return static_cast<int>(
-      std::count_if(impl_->requests.begin(), impl_->requests.end(),
-                    [&](const RecordedRequest& request) { return request.path == path; }));
-}
-
-void TestHttpServer::ClearRequests() {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->requests.clear();
 }
 
 }  // namespace ovl::test
