@@ -47,9 +47,9 @@ COLORREF PixelOf(HWND control, int x, int y) {
   return pixel;
 }
 
-// With the skin the buttons take its colours, the default one with its thicker frame, and the bar its accent
-// on its groove; without it they keep the system's. Enter still presses the default button and Escape still
-// cancels.
+// With the skin the buttons take its colours, the default one with its thicker frame, darker held down,
+// greyed in the groove's colour, and the bar its accent on its groove; without it they keep the system's.
+// Enter still presses the default button and Escape still cancels.
 TEST(Skin, ButtonsAndBarTakeItsColoursAndTheKeyboardStays) {
   for (const int colour : {96, 200, -1}) {
     SCOPED_TRACE(colour);
@@ -88,6 +88,13 @@ TEST(Skin, ButtonsAndBarTakeItsColoursAndTheKeyboardStays) {
         EXPECT_NE(plainFrame, defaultFrame);
         EXPECT_EQ(filled, win32::HueColour(hue, 58, 36)) << std::hex << filled;
         EXPECT_EQ(empty, win32::HueColour(hue, 25, 91)) << std::hex << empty;
+        // Held down, the face turns dark; greyed, it takes the groove's colour.
+        SendMessageW(cancel, BM_SETSTATE, TRUE, 0);
+        EXPECT_EQ(PixelOf(cancel, 4 * line, middle), win32::HueColour(hue, 62, 25));
+        SendMessageW(cancel, BM_SETSTATE, FALSE, 0);
+        EnableWindow(cancel, FALSE);
+        EXPECT_EQ(PixelOf(cancel, 4 * line, middle), win32::HueColour(hue, 25, 91));
+        EnableWindow(cancel, TRUE);
       } else {
         EXPECT_EQ(HueOf(face), -1) << std::hex << face;  // the system's grey face
         EXPECT_NE(filled, win32::HueColour(96, 58, 36));
