@@ -41,6 +41,9 @@ if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   # A crash is told on the test's output and waits for nobody: Wine's crash dialog would wait for a click on
   # the invisible display, holding the test's output open until ctest's time limit.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  # Wine draws and places its windows itself: Xvfb has no window manager, and with windows left to one Wine
+  # waits about two seconds for it to withdraw each dialog that closes (the dialog tests: 95 s instead of 7).
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
   wineserver -w
 fi
 
