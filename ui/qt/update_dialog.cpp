@@ -42,7 +42,7 @@ bool IsChecked(const QTreeWidgetItem* item) {
 }  // namespace
 
 UpdateDialog::UpdateDialog(const RunInputs& inputs, const DialogSetup& setup, QWidget* parent)
-    : QDialog(parent), setup_(setup), inputs_(inputs) {
+    : QDialog(parent), setup_(setup), inputs_(inputs), state_(setup.unattended) {
   PrepareDialogWindow(*this, FromCp1252(texts::kUpdateCaption), setup, true);
   BuildControls();
   InsertItems();
@@ -313,36 +313,25 @@ void UpdateDialog::ShowSelectedDescription() {
 
 void UpdateDialog::OnDownloadButton() {
   if (!run_) return;
-  switch (phase_) {
-    case RunPhase::Finished:
-      EndDialog();
+  const Selection ticked = CheckedItems();
+  switch (state_.OnDownloadClick(ticked)) {
+    case UpdateDialogState::Click::Nothing:
       return;
-    case RunPhase::Running:
+    case UpdateDialogState::Click::Finish:
+      done(QDialog::Accepted);
       return;
-    case RunPhase::Choosing:
-    case RunPhase::Failed: {
-      // The click shows at once what follows; the run confirms it, or refuses an empty choice with its
-      // notice.
-      const Selection chosen = CheckedItems();
-      if (!chosen.Empty()) ShowRunView();
-      run_->Start(chosen);
+    case UpdateDialogState::Click::Run:
+      ShowRunView();
+      run_->Start(ticked);
       return;
-    }
+    case UpdateDialogState::Click::NothingTicked:
+      run_->Start(ticked);
+      return;
   }
 }
 
 void UpdateDialog::reject() {
-  // The install step, the only part of a run that changes the installation, is short and is not cut
-  // halfway: a close request waits until it is over. Before it, cancelling leaves the program as it was, so
-  // the run ends at once, with no warning that would not be true.
-  if (installing_) {
-    closeRequested_ = true;
-    return;
-  }
-  // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
-  // all the same, only without the hand-off to the main program.
-  end_ = phase_ == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled;
-  QDialog::reject();
+  if (state_.OnClose()) QDialog::reject();
 }
 
 void UpdateDialog::done(int result) {
@@ -390,7 +379,7 @@ void UpdateDialog::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   CentreWhenFrameKnown(*this);
-  if (setup_.unattended) QTimer::singleShot(0, this, &UpdateDialog::StartUnattended);
+  if (state_.StartsByItself()) QTimer::singleShot(0, this, &UpdateDialog::StartUnattended);
 }
 
 void UpdateDialog::StartUnattended() {
@@ -424,17 +413,12 @@ void UpdateDialog::ShowFileLine(const std::string& fileName) {
 // RunObserver
 
 void UpdateDialog::OnPhase(RunPhase phase) {
-  phase_ = phase;
-  if (phase == RunPhase::Finished || phase == RunPhase::Failed) {
-    installing_ = false;
-    // After "Terminé." there is nothing left to cancel: Terminer alone ends the dialog.
-    cancel_->setEnabled(phase == RunPhase::Failed);
+  const UpdateDialogState::PhaseTurn turn = state_.OnPhase(phase);
+  if (turn.runOver) {
+    cancel_->setEnabled(state_.CancelEnabled());
     // A question still open belongs to a run that is over: its answer would change nothing.
     if (question_) question_->reject();
-    if (closeRequested_) {
-      closeRequested_ = false;
-      QTimer::singleShot(0, this, &UpdateDialog::reject);
-    }
+    if (turn.closeAgain) QTimer::singleShot(0, this, &UpdateDialog::reject);
   }
   switch (phase) {
     case RunPhase::Running:
@@ -443,16 +427,19 @@ void UpdateDialog::OnPhase(RunPhase phase) {
     case RunPhase::Finished:
       status_->setText(FromCp1252(texts::kFinished));
       ShowFileLine({});
-      ShowRunNote(texts::InstalledSummary(InstalledItems()));
+      // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
+      ShowRunNote(texts::InstalledSummary(InstalledItems(inputs_, CheckedItems())));
       download_->setText(FromCp1252(texts::kFinishButton));
       // "Terminer" is the ending Enter gives, whichever button had the focus.
       download_->setDefault(true);
       download_->setFocus();
-      if (setup_.unattended) QTimer::singleShot(0, this, &UpdateDialog::OnDownloadButton);
+      if (turn.pressFinish) QTimer::singleShot(0, this, &UpdateDialog::OnDownloadButton);
       break;
     case RunPhase::Failed:
       ResetSelectionView();
-      ShowError(texts::kRunFailed);
+      ShowError(texts::kRunFailed, [this] {
+        if (isVisible() && state_.OnFailureSeen()) done(QDialog::Rejected);
+      });
       break;
     case RunPhase::Choosing:
       break;
@@ -460,11 +447,9 @@ void UpdateDialog::OnPhase(RunPhase phase) {
 }
 
 void UpdateDialog::ShowRunView() {
-  phase_ = RunPhase::Running;
   download_->setText(FromCp1252(texts::kWaitButton));
   // The choice is made: ticking or unticking now would not change what this run fetches.
   tree_->setEnabled(false);
-  runFailed_ = false;
   progress_->setValue(0);
   ShowFileLine({});
   runLine_->clear();
@@ -484,24 +469,12 @@ void UpdateDialog::OnProgress(const Progress& progress) {
 
 void UpdateDialog::OnStep(RunStep step) {
   // The install step has begun: it runs to its end, Annuler included.
-  installing_ = true;
-  cancel_->setEnabled(false);
+  state_.OnInstallStep();
+  cancel_->setEnabled(state_.CancelEnabled());
   status_->setText(FromCp1252(texts::StepText(step)));
   ShowFileLine({});
   // The warning is read while the main program closes and the page is rebuilt: it stays in sight, whole.
   if (step == RunStep::ClosingMainProgram) ShowRunNote(texts::StepText(step));
-}
-
-std::string UpdateDialog::InstalledItems() const {
-  // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
-  const Selection started = CheckedItems();
-  std::string list;
-  for (const auto& [line, item] : items_) {
-    if (!(item == Item::Software ? started.software : started.radioList)) continue;
-    if (!list.empty()) list += ", ";
-    list += texts::ItemText(item, inputs_.RecordOf(item));
-  }
-  return list;
 }
 
 void UpdateDialog::ShowRunNote(const std::string& text) {
@@ -517,20 +490,14 @@ void UpdateDialog::OnError(const RunError& error, Seen seen) {
 void UpdateDialog::ShowError(const std::string& text, std::function<void()> then) {
   QMessageBox* box = MakeErrorBox(this, FromCp1252(text), setup_).release();
   box->setAttribute(Qt::WA_DeleteOnClose);
-  const bool endsTheRun = runFailed_;
-  connect(box, &QMessageBox::finished, this, [this, endsTheRun, then = std::move(then)] {
+  connect(box, &QMessageBox::finished, this, [then = std::move(then)] {
     if (then) then();
-    // Nobody is there to try again: an unattended run ends with its failure.
-    if (setup_.unattended && endsTheRun && isVisible()) {
-      end_ = DialogEnd::Failed;
-      done(QDialog::Rejected);
-    }
   });
   box->open();
 }
 
 void UpdateDialog::Ask(Question question, Answer answer) {
-  if (setup_.unattended) {
+  if (state_.AnswersForTheUser()) {
     answer(true);
     return;
   }
@@ -563,12 +530,6 @@ void UpdateDialog::ResetSelectionView() {
   UpdateCount();
   versionLine_->clear();
   comment_->clear();
-  runFailed_ = true;
-}
-
-void UpdateDialog::EndDialog() {
-  end_ = DialogEnd::Finished;
-  done(QDialog::Accepted);
 }
 
 }  // namespace ovl

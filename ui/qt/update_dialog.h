@@ -14,6 +14,7 @@
 #include "engine/front_end.h"
 #include "engine/update_run.h"
 #include "ui/qt/dialog_frame.h"
+#include "ui/update_dialog_state.h"
 
 class QGroupBox;
 class QLabel;
@@ -37,7 +38,7 @@ class UpdateDialog : public QDialog, public RunObserver {
 
   // Finished after "Terminer"; Completed when closed otherwise after "Terminé."; Cancelled when closed
   // before; Failed only when unattended, after a failed run.
-  DialogEnd End() const { return end_; }
+  DialogEnd End() const { return state_.End(); }
 
   // The controls, for the tests and the pictures of the documentation.
   QTreeWidget* Tree() const { return tree_; }
@@ -64,7 +65,7 @@ class UpdateDialog : public QDialog, public RunObserver {
   QLabel* Instruction() const { return instruction_; }
   QToolButton* AboutButton() const { return about_; }
   // Where the run stands, as its calls have told this dialog so far.
-  RunPhase Phase() const { return phase_; }
+  RunPhase Phase() const { return state_.Phase(); }
 
   // RunObserver: the run's calls, on this dialog's thread.
   void OnPhase(RunPhase phase) override;
@@ -111,8 +112,6 @@ class UpdateDialog : public QDialog, public RunObserver {
   void ShowFileLine(const std::string& fileName);
   // Empty: the instruction again.
   void ShowRunNote(const std::string& text);
-  // The items of the run started, with their versions, as the tree names them.
-  std::string InstalledItems() const;
   // The view of a run under way: "Patientez...", the choice fixed, the progress in place of the description.
   void ShowRunView();
   void StartUnattended();
@@ -122,8 +121,6 @@ class UpdateDialog : public QDialog, public RunObserver {
   void ResetSelectionView();
   // Shows the error box, window-modal, and calls `then` once it is closed.
   void ShowError(const std::string& text, std::function<void()> then = {});
-  // "Terminer".
-  void EndDialog();
 
   DialogSetup setup_;
   const RunInputs inputs_;
@@ -150,11 +147,7 @@ class UpdateDialog : public QDialog, public RunObserver {
   std::vector<Anchor> anchors_;
   QPointer<QMessageBox> question_;  // the question open, if any
 
-  DialogEnd end_ = DialogEnd::Cancelled;
-  RunPhase phase_ = RunPhase::Choosing;
-  bool installing_ = false;      // the install step runs: it cannot be cancelled, a close waits for its end
-  bool closeRequested_ = false;  // the dialog was asked to close meanwhile
-  bool runFailed_ = false;       // the selection view came back after a failure
+  UpdateDialogState state_;
   bool shown_ = false;
   // Declared last: it goes first, its thread ended while the controls still exist. Gone once the dialog has
   // ended.

@@ -21,7 +21,7 @@ bool IsChecked(HWND tree, HTREEITEM item) {
 }  // namespace
 
 UpdateWindow::UpdateWindow(const RunInputs& inputs, const Look& look, bool unattended)
-    : inputs_(inputs), look_(look), unattended_(unattended) {}
+    : inputs_(inputs), look_(look), unattended_(unattended), state_(unattended) {}
 
 UpdateWindow::~UpdateWindow() = default;
 
@@ -35,7 +35,7 @@ DialogEnd UpdateWindow::Run() {
   }
   // The run ends with the dialog: its transfer stops and nothing of it reaches the dialog any more.
   run_.reset();
-  return end_;
+  return state_.End();
 }
 
 INT_PTR CALLBACK UpdateWindow::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,7 +87,7 @@ void UpdateWindow::Initialise() {
     calls_.push_back(std::move(call));
     PostMessageW(window_, kRunCallsMessage, 0, 0);
   });
-  if (unattended_) PostMessageW(window_, kStartUnattendedMessage, 0, 0);
+  if (state_.StartsByItself()) PostMessageW(window_, kStartUnattendedMessage, 0, 0);
 }
 
 void UpdateWindow::InsertItems() {
@@ -244,43 +244,34 @@ void UpdateWindow::ShowNotesScrollBar() {
 
 void UpdateWindow::OnDownloadButton() {
   if (!run_) return;
-  switch (phase_) {
-    case RunPhase::Finished:
-      End(DialogEnd::Finished);
+  const Selection ticked = CheckedItems();
+  switch (state_.OnDownloadClick(ticked)) {
+    case UpdateDialogState::Click::Nothing:
       return;
-    case RunPhase::Running:
+    case UpdateDialogState::Click::Finish:
+      End();
       return;
-    case RunPhase::Choosing:
-    case RunPhase::Failed: {
-      // The click shows at once what follows; the run confirms it, or refuses an empty choice with its
-      // notice.
+    case UpdateDialogState::Click::Run:
+      // The count catches up with a tick whose notice is still queued.
       UpdateCount();
-      const Selection chosen = CheckedItems();
-      if (!chosen.Empty()) ShowRunView();
-      run_->Start(chosen);
+      ShowRunView();
+      run_->Start(ticked);
       return;
-    }
+    case UpdateDialogState::Click::NothingTicked:
+      UpdateCount();
+      run_->Start(ticked);
+      return;
   }
 }
 
 void UpdateWindow::OnCancel() {
-  // The install step, the only part of a run that changes the installation, is short and is not cut
-  // halfway: a close request waits until it is over. Before it, cancelling leaves the program as it was, so
-  // the run ends at once, with no warning that would not be true.
-  if (installing_) {
-    closeRequested_ = true;
-    return;
-  }
-  // After "Terminé." the update is installed and recorded: closing otherwise than by "Terminer" completes it
-  // all the same, only without the hand-off to the main program.
-  End(phase_ == RunPhase::Finished ? DialogEnd::Completed : DialogEnd::Cancelled);
+  if (state_.OnClose()) End();
 }
 
-void UpdateWindow::End(DialogEnd end) {
-  end_ = end;
+void UpdateWindow::End() {
   ended_ = true;
   if (question_ != nullptr) EndDialog(question_, IDNO);
-  EndDialog(window_, end == DialogEnd::Finished ? IDOK : IDCANCEL);
+  EndDialog(window_, state_.End() == DialogEnd::Finished ? IDOK : IDCANCEL);
 }
 
 void UpdateWindow::ShowAbout() {
@@ -299,11 +290,9 @@ void UpdateWindow::ShowRunNote(const std::string& text) {
 }
 
 void UpdateWindow::ShowRunView() {
-  phase_ = RunPhase::Running;
   SetItemText(window_, OVL_DOWNLOAD, texts::kWaitButton);
   // The choice is made: ticking or unticking now would not change what this run fetches.
   EnableWindow(Item(OVL_TREE), FALSE);
-  runFailed_ = false;
   SendMessageW(Item(OVL_PROGRESS), PBM_SETPOS, 0, 0);
   SetItemText(window_, OVL_STATUS, texts::kFirstStatus);
   SetItemText(window_, OVL_FILE_LINE, "");
@@ -311,18 +300,6 @@ void UpdateWindow::ShowRunView() {
   SetItemText(window_, OVL_SERVER, texts::ServerLabel(inputs_.offer.serverUrl));
   ShowRunNote({});
   ShowDescription(false);
-}
-
-std::string UpdateWindow::InstalledItems() const {
-  // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
-  const Selection started = CheckedItems();
-  std::string list;
-  for (const auto& [handle, item] : items_) {
-    if (!(item == ovl::Item::Software ? started.software : started.radioList)) continue;
-    if (!list.empty()) list += ", ";
-    list += texts::ItemText(item, inputs_.RecordOf(item));
-  }
-  return list;
 }
 
 void UpdateWindow::ResetSelectionView() {
@@ -334,23 +311,17 @@ void UpdateWindow::ResetSelectionView() {
   UpdateCount();
   SetItemText(window_, OVL_VERSION_LINE, "");
   SetWindowTextW(Item(OVL_NOTES), L"");
-  runFailed_ = true;
 }
 
 // RunObserver
 
 void UpdateWindow::OnPhase(RunPhase phase) {
-  phase_ = phase;
-  if (phase == RunPhase::Finished || phase == RunPhase::Failed) {
-    installing_ = false;
-    // After "Terminé." there is nothing left to cancel: Terminer alone ends the dialog.
-    EnableWindow(Item(IDCANCEL), phase == RunPhase::Failed);
+  const UpdateDialogState::PhaseTurn turn = state_.OnPhase(phase);
+  if (turn.runOver) {
+    EnableWindow(Item(IDCANCEL), state_.CancelEnabled());
     // A question still open belongs to a run that is over: its answer would change nothing.
     if (question_ != nullptr) EndDialog(question_, IDNO);
-    if (closeRequested_) {
-      closeRequested_ = false;
-      PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
-    }
+    if (turn.closeAgain) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
   }
   switch (phase) {
     case RunPhase::Running:
@@ -359,20 +330,20 @@ void UpdateWindow::OnPhase(RunPhase phase) {
     case RunPhase::Finished:
       SetItemText(window_, OVL_STATUS, texts::kFinished);
       SetItemText(window_, OVL_FILE_LINE, "");
-      ShowRunNote(texts::InstalledSummary(InstalledItems()));
+      // The tree is locked from the start of a run: its ticks are what the run fetched and installed.
+      ShowRunNote(texts::InstalledSummary(InstalledItems(inputs_, CheckedItems())));
       SetItemText(window_, OVL_DOWNLOAD, texts::kFinishButton);
       // "Terminer" is the ending Enter gives, whichever button had the focus.
       SendMessageW(window_, DM_SETDEFID, OVL_DOWNLOAD, 0);
       SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(OVL_DOWNLOAD)), TRUE);
-      if (unattended_) PostMessageW(window_, WM_COMMAND, MAKEWPARAM(OVL_DOWNLOAD, BN_CLICKED), 0);
+      if (turn.pressFinish) PostMessageW(window_, WM_COMMAND, MAKEWPARAM(OVL_DOWNLOAD, BN_CLICKED), 0);
       break;
     case RunPhase::Failed: {
       ResetSelectionView();
       PendingMessage failed;
       failed.message = {texts::kErrorCaption, texts::kRunFailed, MessageIcon::Warning, false};
       failed.then = [this](bool) {
-        // Nobody is there to try again: an unattended run ends with its failure.
-        if (unattended_ && runFailed_) End(DialogEnd::Failed);
+        if (state_.OnFailureSeen()) End();
       };
       Queue(std::move(failed));
       break;
@@ -391,8 +362,8 @@ void UpdateWindow::OnProgress(const Progress& progress) {
 
 void UpdateWindow::OnStep(RunStep step) {
   // The install step has begun: it runs to its end, Annuler included.
-  installing_ = true;
-  EnableWindow(Item(IDCANCEL), FALSE);
+  state_.OnInstallStep();
+  EnableWindow(Item(IDCANCEL), state_.CancelEnabled());
   SetItemText(window_, OVL_STATUS, texts::StepText(step));
   SetItemText(window_, OVL_FILE_LINE, "");
   // The warning is read while the main program closes and the page is rebuilt: it stays in sight, whole.
@@ -407,7 +378,7 @@ void UpdateWindow::OnError(const RunError& error, Seen seen) {
 }
 
 void UpdateWindow::Ask(Question question, Answer answer) {
-  if (unattended_) {
+  if (state_.AnswersForTheUser()) {
     answer(true);
     return;
   }

@@ -16,6 +16,7 @@
 
 #include "engine/front_end.h"
 #include "engine/update_run.h"
+#include "ui/update_dialog_state.h"
 #include "ui/win32/look.h"
 #include "ui/win32/message_dialog.h"
 
@@ -67,12 +68,12 @@ class UpdateWindow : public RunObserver {
   void ShowRunView();
   void ShowDescription(bool shown);
   void ShowRunNote(const std::string& text);
-  std::string InstalledItems() const;
   void ResetSelectionView();
   void ShowAbout();
   void Queue(PendingMessage pending);
   void ShowPendingMessages();
-  void End(DialogEnd end);
+  // Ends the dialog as the state says.
+  void End();
   HWND Item(int id) const { return GetDlgItem(window_, id); }
 
   const RunInputs inputs_;
@@ -85,12 +86,8 @@ class UpdateWindow : public RunObserver {
   bool showingMessage_ = false;
   HWND question_ = nullptr;  // the question open, if any
 
-  DialogEnd end_ = DialogEnd::Cancelled;
-  RunPhase phase_ = RunPhase::Choosing;
-  bool installing_ = false;      // the install step runs: it cannot be cancelled, a close waits for its end
-  bool closeRequested_ = false;  // the dialog was asked to close meanwhile
-  bool runFailed_ = false;       // the selection view came back after a failure
-  bool ended_ = false;           // the dialog is closing
+  UpdateDialogState state_;
+  bool ended_ = false;  // the dialog is closing
 
   // The run's calls, queued by its thread and run here in order.
   std::mutex callsMutex_;
