@@ -80,8 +80,11 @@ start=$SECONDS
 status=0
 (cd "$build" && ctest --output-on-failure -j2 --timeout 300) || status=$?
 echo "== tests sous Wine : $((SECONDS - start)) s"
-if [ "$(prefix_server)" != "$server" ]; then
-  echo "Le serveur de Wine ($server) s'est arrêté pendant les tests : leurs résultats ne valent rien" >&2
+now=$(prefix_server)
+if [ "$now" != "$server" ]; then
+  echo "Le serveur de Wine ($server) s'est arrêté pendant les tests : leurs résultats ne valent rien" \
+    "(serveurs de ce préfixe maintenant : ${now:-aucun})" >&2
+  pgrep -a wineserver >&2 || true
   exit 1
 fi
 [ "$status" -eq 0 ] || exit "$status"
