@@ -5,13 +5,18 @@
 #include "base/wide_names.h"
 #include "base/windows_error.h"
 #include "platform/durability.h"
+#include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
 
-// Windows flushes a whole volume only for an administrator. Instead every file this layer puts in place is
-// flushed on its own (FlushFileBuffers) before a rename written through to the disk (file_replace_win.cpp):
-// by the time of the barrier, everything it stands for is on disk already.
+// Windows flushes a whole volume only for an administrator. Instead every file this layer puts in place
+// unflushed is flushed on its own, in the background from the moment it is placed (pending_flushes_win.h),
+// and renames are written through to the disk (file_replace_win.cpp): the barrier waits for those flushes.
 bool FlushFileSystems(const std::vector<std::string>& folders) {
+  if (!pending::FlushAll()) {
+    OVL_LOG("the files put in place could not all be flushed");
+    return false;
+  }
   for (const std::string& folder : folders) {
     const DWORD attributes = GetFileAttributesW(WideName(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -15,6 +15,7 @@
 #include "base/windows_error.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
 namespace {
@@ -218,18 +219,6 @@ bool PutInPlace(const std::string& source, const std::string& path) {
   return false;
 }
 
-// The data of a file that was written without a flush (a received file), flushed before it is renamed into
-// place: Windows has no flush of a whole volume for the barrier to rely on.
-bool FlushFile(const std::string& path) {
-  const Handle file(CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file.Valid() || !FlushFileBuffers(file.Get())) {
-    OVL_LOG("cannot flush " + Cp1252ToUtf8(path) + ": " + LastErrorText());
-    return false;
-  }
-  return true;
-}
-
 bool IsRegularFile(const WIN32_FIND_DATAW& entry) {
   return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
@@ -272,14 +261,16 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
   bool ok = writer(file);
   ok = std::fflush(file) == 0 && ok;
   ok = !std::ferror(file) && ok;
-  // Flushed whatever `flush` says: see durability_win.cpp.
-  ok = ok && FlushFileBuffers(HandleOf(file));
+  // Left to the barrier, the file is flushed in the background once in place (pending_flushes_win.h).
+  ok = ok && (flush == Flush::AtBarrier || FlushFileBuffers(HandleOf(file)));
   ok = std::fclose(file) == 0 && ok;
-  ok = ok && PutInPlace(tempPath, path);
-  if (!ok) {
+  const pending::Known before = ok ? pending::Take(path) : pending::Known::kNothing;
+  if (!ok || !PutInPlace(tempPath, path)) {
+    pending::Placed(path, before);
     DeleteFileW(WideName(tempPath).c_str());
     return false;
   }
+  pending::Placed(path, flush == Flush::AtBarrier ? pending::Known::kPending : pending::Known::kOnDisk);
   RecordDiskEvent(flush == Flush::AtBarrier ? DiskEvent::Placed : DiskEvent::Flushed, path);
   return true;
 }
@@ -294,11 +285,17 @@ bool MoveFileReplacing(const std::string& source, const std::string& written) {
     OVL_LOG("not moving " + Cp1252ToUtf8(source) + ": not a regular file that can be set up");
     return false;
   }
-  if (!FlushFile(source)) return false;
+  // What is pending of the file moves with it: a staged file flushed while the next ones came is not flushed
+  // again once installed, and a received one is flushed in the background from now on.
+  const pending::Known moved = pending::Take(source);
+  const pending::Known before = pending::Take(path);
   if (PutInPlace(source, path)) {
+    pending::Placed(path, moved == pending::Known::kOnDisk ? moved : pending::Known::kPending);
     RecordDiskEvent(DiskEvent::Placed, path);
     return true;
   }
+  pending::Placed(source, moved);
+  pending::Placed(path, before);
   return false;
 }
 
@@ -337,9 +334,12 @@ bool IsReplacementTempName(std::string_view name) {
 }
 
 bool RemoveFile(const std::string& path) {
+  const pending::Known known = pending::Take(path);
   if (DeleteFileW(WideName(path).c_str())) return true;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  pending::Placed(path, known);
+  return false;
 }
 
 std::FILE* CreateFreshFile(const std::string& path) {
