@@ -82,8 +82,7 @@ struct Destination {
   bool replacesLink = false;
 };
 
-Destination FinalPath(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+Destination FinalPath(const std::string& path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {path};
   const std::wstring target = ResolvedPath(path);
   if (target.empty()) return {path};
@@ -103,8 +102,7 @@ Destination FinalPath(const std::string& path) {
 // Why an existing file must not be replaced, or empty: a folder or a device is never replaced, a file with
 // the read-only attribute was made so on purpose, and one this process may not write belongs to someone else.
 // A file that is merely in use (a running program) can still be replaced: see PutInPlace.
-std::string ReadOnlyReason(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+std::string ReadOnlyReason(const std::string& path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is not a regular file";
   if (attributes & FILE_ATTRIBUTE_READONLY) return "the file is read-only";
@@ -123,9 +121,15 @@ std::string ReadOnlyReason(const std::string& path) {
 // Where a replacement of `written` goes (FinalPath), or nothing, with the reason on the log, when that file
 // must be left alone (ReadOnlyReason).
 std::optional<std::string> ReplaceablePath(const std::string& written) {
-  Destination destination = FinalPath(written);
-  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(destination.path);
-      !reason.empty()) {
+  // Looked at once: under Wine each look at a name that is not there reads its whole folder.
+  const DWORD attributes = Attributes(written);
+  Destination destination = FinalPath(written, attributes);
+  const std::string reason =
+      destination.replacesLink
+          ? std::string()
+          : ReadOnlyReason(destination.path,
+                           destination.path == written ? attributes : Attributes(destination.path));
+  if (!reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(destination.path) + ": " + reason);
     return std::nullopt;
   }
