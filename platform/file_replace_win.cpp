@@ -280,9 +280,6 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
 }
 
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
-  const std::optional<std::string> replaced = ReplaceablePath(written);
-  if (!replaced) return false;
-  const std::string& path = *replaced;
   const DWORD attributes = Attributes(source);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
@@ -292,9 +289,23 @@ bool MoveFileReplacing(const std::string& source, const std::string& written) {
   // What is pending of the file moves with it: a staged file flushed while the next ones came is not flushed
   // again once installed, and a received one is flushed in the background from now on.
   const pending::Known moved = pending::Take(source);
+  const pending::Known placed = moved == pending::Known::kOnDisk ? moved : pending::Known::kPending;
+  // A name not there yet replaces nothing, and the rename alone looks it up: under Wine each look at a name
+  // that is not there reads its whole folder. A name that is there fails it and takes the checks below.
+  if (MoveFileExW(WideName(source).c_str(), WideName(written).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    pending::Placed(written, placed);
+    RecordDiskEvent(DiskEvent::Placed, written);
+    return true;
+  }
+  const std::optional<std::string> replaced = ReplaceablePath(written);
+  if (!replaced) {
+    pending::Placed(source, moved);
+    return false;
+  }
+  const std::string& path = *replaced;
   const pending::Known before = pending::Take(path);
   if (PutInPlace(source, path)) {
-    pending::Placed(path, moved == pending::Known::kOnDisk ? moved : pending::Known::kPending);
+    pending::Placed(path, placed);
     RecordDiskEvent(DiskEvent::Placed, path);
     return true;
   }
