@@ -358,11 +358,16 @@ bool RemoveFile(const std::string& path) {
 }
 
 std::FILE* CreateFreshFile(const std::string& path) {
-  // A link planted here is removed, not followed; CREATE_NEW then refuses anything that appears in between.
-  if (!RemoveFile(path)) return nullptr;
-  const HANDLE file =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // CREATE_NEW never follows a link: whatever stands there (a file, a link planted here) makes it fail, is
+  // removed, never followed, and the creation is tried once more, refusing anything that appears in between.
+  const std::wstring wide = WideName(path);
+  const auto create = [&wide] {
+    return CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE file = create();
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && RemoveFile(path))
+    file = create();
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return StreamOf(file, 0, "wb");
 }
