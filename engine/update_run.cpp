@@ -627,8 +627,13 @@ void UpdateRun::Install() {
   plan.addNewStations = *addNewStations_;
 
   // The downloaded bytes reach the disk now, while the main program still runs: the barrier of the step
-  // then has little more than its renames to write, and the program is down for that alone.
-  platform::FlushFileSystems({settings.softwareDir});
+  // then has little more than its renames to write, and the program is down for that alone. They must be on
+  // disk before the journal: after a kill, the step it names is finished without them being looked at again.
+  if (!platform::FlushFileSystems({settings.softwareDir})) {
+    OVL_LOG("the staged files could not all be made durable: nothing is installed");
+    Fail({RunErrorKind::InstallFailed, {}});
+    return;
+  }
   // From here on the run is not left halfway: one that is being left stops here, with nothing changed.
   if (!guard_->BeginInstallStep()) {
     state_ = State::Left;

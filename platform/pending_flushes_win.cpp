@@ -133,6 +133,15 @@ void Placed(const std::string& path, Known known) {
   files.changed.notify_all();
 }
 
+void Adopt(const std::string& path) {
+  {
+    Files& files = TheFiles();
+    const std::lock_guard lock(files.mutex);
+    if (files.states.contains(path)) return;
+  }
+  Placed(path);
+}
+
 Known Take(const std::string& path) {
   Files& files = TheFiles();
   std::unique_lock lock(files.mutex);

@@ -18,6 +18,9 @@ enum class Known {
 
 // `path` holds data of `known` state from now on: kPending starts its flush.
 void Placed(const std::string& path, Known known = Known::kPending);
+// A file that this process may not have flushed (one an earlier run left): its flush starts now unless it
+// is known already.
+void Adopt(const std::string& path);
 // Ends what is pending for `path`, about to be renamed, replaced or removed (its flush, if under way, is
 // waited for) and says what was known of it. Placed(path, known) gives it back.
 Known Take(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/paths.h"
 #include "base/wide_names.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
@@ -53,6 +54,20 @@ TEST(PendingFlushesWin, AFileThatCannotBeFlushedFailsTheBarrierUntilItCanBe) {
   EXPECT_FALSE(flushedWhileHeld);
   EXPECT_TRUE(FlushFileSystems({dir.Path()}));
   EXPECT_EQ(dir.Read("Ondaleo.ini"), "new");
+}
+
+// What an earlier run left staged may never have been flushed (that run may have ended before its flushes):
+// the barrier that comes before the install journal naming it flushes it too, and fails while it cannot.
+TEST(PendingFlushesWin, WhatAnEarlierRunStagedIsFlushedByTheBarrier) {
+  test::TempDir dir;
+  const std::string staged = dir.Write(std::string(kStagingFolder) + "soft/Ondaleo.exe", "staged before");
+  const HANDLE held = CreateFileW(WideName(staged).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const bool flushedWhileHeld = FlushFileSystems({dir.Path()});
+  CloseHandle(held);
+  EXPECT_FALSE(flushedWhileHeld);
+  EXPECT_TRUE(FlushFileSystems({dir.Path()}));
 }
 
 }  // namespace
