@@ -263,7 +263,8 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
     talk->headersIn = true;
     talk->status = static_cast<long>(status);
     if (range) talk->partStart = ContentRangeStart(Narrow(*range));
-    talk->changed.notify_all();
+    // Not woken for this alone: the caller takes the headers with the first piece or the end that follows at
+    // once, or at its next look at the time limits. Under Wine each wake-up is two calls to its server.
   }
   if (status >= 400) {
     talk->Finish(false, "status " + std::to_string(status));
@@ -310,6 +311,13 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
     if (talk->givenUp) return;
     talk->queued += piece.size();
     talk->pieces.push_back(std::move(piece));
+    // The last piece of a body of known length ends the exchange with it: one wake-up for both.
+    if (length && received == *length) {
+      talk->finished = true;
+      talk->ok = true;
+      talk->changed.notify_all();
+      return;
+    }
     talk->changed.notify_all();
   }
   // The client ends a body at the end of the connection without a word: a body shorter than its announced
