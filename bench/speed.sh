@@ -8,6 +8,9 @@
 #   ONLY="scan10k huge" bench/speed.sh    only those lines (small, large, signed, scan10k, scan100k, huge,
 #                                          idle, memory, windows, downtime)
 #
+# The Windows line also times bench/tools/wine_floor.exe, the least a Windows program does for the same two
+# cases, under Wine: what is Wine's own cost and what is the updater's.
+#
 # The downtime lines run the updater beside a stand-in main program (a window on an Xvfb display and an
 # "Ondaleo.exe" that writes the time of each start): how long it stays stopped, beside the whole run.
 #
@@ -168,6 +171,24 @@ if wanted windows; then
   large_wine() { large_reset && wine "$exe" --console --yes --dir "$work/large-soft" </dev/null; }
   measure "1 000 fichiers : wine ovlupdate.exe (programme Linux)" "≤ 1.5" small_linux small_wine true
   measure "512 Mio : wine ovlupdate.exe (programme Linux)" "≤ 1.5" large_linux large_wine true
+  # What Wine's own costs leave: the least a Windows program does for the same cases (bench/tools/wine_floor.cpp,
+  # WinHTTP, one flush per file, nothing of the updater), beside the Linux program and beside ovlupdate.exe.
+  floor=$work/wine_floor.exe
+  x86_64-w64-mingw32-g++-posix -O2 -std=c++20 -static -o "$floor" bench/tools/wine_floor.cpp -lwinhttp
+  floor_small_dir=$(winepath -w "$work/floor-small")
+  floor_large_file=$(winepath -w "$work/floor-large.bin")
+  floor_small() {
+    rm -rf "$work/floor-small" && mkdir "$work/floor-small" &&
+      wine "$floor" files "http://127.0.0.1:$port/small/soft" 1000 "$floor_small_dir" </dev/null
+  }
+  floor_large() {
+    rm -f "$work/floor-large.bin" &&
+      wine "$floor" large "http://127.0.0.1:$port/large/soft/gros.bin" "$floor_large_file" </dev/null
+  }
+  measure "1 000 fichiers : minimum Win32 sous Wine (programme Linux)" "—" small_linux floor_small true
+  measure "1 000 fichiers : wine ovlupdate.exe (minimum Win32 sous Wine)" "—" floor_small small_wine true
+  measure "512 Mio : minimum Win32 sous Wine (programme Linux)" "—" large_linux floor_large true
+  measure "512 Mio : wine ovlupdate.exe (minimum Win32 sous Wine)" "—" floor_large large_wine true
   wineserver -k
 fi
 

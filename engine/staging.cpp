@@ -86,6 +86,14 @@ std::string PublicationOf(const Offer& offer) {
   return digest ? Sha256Hex(*digest) : identity;
 }
 
+StagedNames::StagedNames(const std::vector<std::string>& names) {
+  for (const std::string& name : names) lowered_.insert(LowerAnsi(name));
+}
+
+bool StagedNames::MayHold(const std::string& name) const {
+  return lowered_.contains(LowerAnsi(name));
+}
+
 StagingArea::StagingArea(const std::string& softwareDir) : folder_(softwareDir + kStagingFolder) {}
 
 bool StagingArea::Open(const std::string& publication) {
@@ -121,6 +129,10 @@ std::string StagingArea::StagedPath(Batch batch, const std::string& name) const 
 
 std::string StagingArea::PartialPath(Batch batch, const std::string& name) const {
   return folder_ + kPartialFolder + TreeFolderOf(batch) + name;
+}
+
+StagedNames StagingArea::ListStaged(Batch batch) const {
+  return StagedNames(platform::ListEntries(folder_ + TreeFolderOf(batch)));
 }
 
 std::uint64_t StagingArea::PartialBytes(Batch batch, const std::string& name, std::uint64_t size) const {

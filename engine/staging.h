@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/sha256.h"
 #include "engine/run_events.h"
@@ -22,6 +24,19 @@ struct ExpectedFile {
   std::uint32_t crc32 = 0;             // checks the bytes without a signed index
   std::optional<Sha256Digest> sha256;  // with one
   bool text = false;                   // staged with CR LF line ends when it had no CR of its own
+};
+
+// The names a staging folder held when it was listed, without regard to case: a file not among them is not
+// looked for on disk (under Wine a look at a name that is not there reads its whole folder).
+class StagedNames {
+ public:
+  StagedNames() = default;
+  explicit StagedNames(const std::vector<std::string>& names);
+  // False only when no file of that name was there.
+  bool MayHold(const std::string& name) const;
+
+ private:
+  std::unordered_set<std::string> lowered_;
 };
 
 class StagingArea {
@@ -43,6 +58,8 @@ class StagingArea {
   // Where a verified file waits, and where its download goes while it arrives.
   std::string StagedPath(Batch batch, const std::string& name) const;
   std::string PartialPath(Batch batch, const std::string& name) const;
+  // What the staging folder of `batch` holds now.
+  StagedNames ListStaged(Batch batch) const;
   // The bytes a download of that file left, when it is shorter than the file: a transfer may continue them.
   std::uint64_t PartialBytes(Batch batch, const std::string& name, std::uint64_t size) const;
 

@@ -351,7 +351,8 @@ void UpdateRun::SelectFile() {
 bool UpdateRun::ReuseStagedFile() {
   const Batch batch = BatchOf(state_);
   const ExpectedFile expected{currentSize_, currentChecksum_, currentSha256_, IsTextFileName(currentFile_)};
-  if (HoldsExpectedBytes(staging_.StagedPath(batch, currentFile_), expected)) {
+  if (FilesOf(state_).staged.MayHold(currentFile_) &&
+      HoldsExpectedBytes(staging_.StagedPath(batch, currentFile_), expected)) {
     OVL_LOG("already staged: " + Cp1252ToUtf8(currentFile_));
     return true;
   }
@@ -478,11 +479,15 @@ bool UpdateRun::CheckRoom() {
   std::uint64_t needed = 0;
   for (const State state : {State::DownloadRadios, State::DownloadLogos, State::DownloadSoftware}) {
     if (!IsSelected(state)) continue;
-    const DownloadSelection& downloads = FilesOf(state).downloads;
+    BatchFiles& files = FilesOf(state);
+    files.staged = staging_.ListStaged(BatchOf(state));
+    const DownloadSelection& downloads = files.downloads;
     for (std::size_t i = 0; i < downloads.downloadList.size(); ++i) {
       const std::string& name = downloads.downloadList[i];
       const std::optional<std::uint64_t> staged =
-          platform::RegularFileSize(staging_.StagedPath(BatchOf(state), name), platform::Links::NotFollowed);
+          files.staged.MayHold(name) ? platform::RegularFileSize(staging_.StagedPath(BatchOf(state), name),
+                                                                 platform::Links::NotFollowed)
+                                     : std::nullopt;
       if (staged && *staged >= downloads.sizes[i]) continue;
       needed += downloads.sizes[i] - staging_.PartialBytes(BatchOf(state), name, downloads.sizes[i]);
     }
@@ -622,8 +627,13 @@ void UpdateRun::Install() {
   plan.addNewStations = *addNewStations_;
 
   // The downloaded bytes reach the disk now, while the main program still runs: the barrier of the step
-  // then has little more than its renames to write, and the program is down for that alone.
-  platform::FlushFileSystems({settings.softwareDir});
+  // then has little more than its renames to write, and the program is down for that alone. They must be on
+  // disk before the journal: after a kill, the step it names is finished without them being looked at again.
+  if (!platform::FlushFileSystems({settings.softwareDir})) {
+    OVL_LOG("the staged files could not all be made durable: nothing is installed");
+    Fail({RunErrorKind::InstallFailed, {}});
+    return;
+  }
   // From here on the run is not left halfway: one that is being left stops here, with nothing changed.
   if (!guard_->BeginInstallStep()) {
     state_ = State::Left;

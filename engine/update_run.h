@@ -82,6 +82,8 @@ class UpdateRun {
     DownloadSelection downloads;
     // The local folder's names, from its scan.
     FolderNames localNames;
+    // What an earlier run of the publication left staged, listed before the downloads.
+    StagedNames staged;
   };
 
   void StartOnThread(Selection selection);

@@ -263,7 +263,8 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
     talk->headersIn = true;
     talk->status = static_cast<long>(status);
     if (range) talk->partStart = ContentRangeStart(Narrow(*range));
-    talk->changed.notify_all();
+    // Not woken for this alone: the caller takes the headers with the first piece or the end that follows at
+    // once, or at its next look at the time limits. Under Wine each wake-up is two calls to its server.
   }
   if (status >= 400) {
     talk->Finish(false, "status " + std::to_string(status));
@@ -310,6 +311,13 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
     if (talk->givenUp) return;
     talk->queued += piece.size();
     talk->pieces.push_back(std::move(piece));
+    // The last piece of a body of known length ends the exchange with it: one wake-up for both.
+    if (length && received == *length) {
+      talk->finished = true;
+      talk->ok = true;
+      talk->changed.notify_all();
+      return;
+    }
     talk->changed.notify_all();
   }
   // The client ends a body at the end of the connection without a word: a body shorter than its announced
@@ -320,6 +328,57 @@ void Converse(const std::shared_ptr<Conversation>& talk) {
     return;
   }
   talk->Finish(true, {});
+}
+
+// The readers, kept for the next exchange once theirs has ended: a new thread costs the system more than
+// the whole exchange of a small file. A reader still held by an exchange that was given up is never waited
+// for: a conversation goes to an idle reader, or to a new one.
+class Readers {
+ public:
+  // Hands `talk` to a reader; false when there is none and no thread could be had.
+  bool Take(std::shared_ptr<Conversation> talk) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (idle_ > 0) {
+        --idle_;
+        waiting_.push_back(std::move(talk));
+        changed_.notify_one();
+        return true;
+      }
+    }
+    return StartDetachedThread("a WinHTTP reader", [this, talk = std::move(talk)] { Serve(talk); });
+  }
+
+ private:
+  // An idle reader ends after this long without an exchange.
+  static constexpr std::chrono::seconds kIdleLife{30};
+
+  void Serve(std::shared_ptr<Conversation> talk) {
+    for (;;) {
+      Converse(talk);
+      talk.reset();
+      std::unique_lock lock(mutex_);
+      ++idle_;
+      if (!changed_.wait_for(lock, kIdleLife, [this] { return !waiting_.empty(); })) {
+        --idle_;
+        return;
+      }
+      // The caller counted this reader out of the idle ones when it queued the conversation.
+      talk = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Conversation>> waiting_;
+  int idle_ = 0;
+};
+
+// Used by detached readers that may outlive everything else: never destroyed.
+Readers& TheReaders() {
+  static Readers* readers = new Readers;
+  return *readers;
 }
 
 // A file URL's local path: "file:///C:/dir/name" or "file://localhost/C:/dir/name" is "C:/dir/name", escapes
@@ -373,7 +432,7 @@ Outcome HttpGet(const std::string& url, const std::string& agent, Exchange& exch
 
   const Clock::time_point started = Clock::now();
   TransferWatch watch(exchange.stallLimit, exchange.lowSpeedWindow, started);
-  if (!StartDetachedThread("a WinHTTP exchange", [talk] { Converse(talk); })) {
+  if (!TheReaders().Take(talk)) {
     outcome.reason = "no thread";
     return outcome;
   }

@@ -15,6 +15,7 @@
 #include "base/windows_error.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
 namespace {
@@ -81,8 +82,7 @@ struct Destination {
   bool replacesLink = false;
 };
 
-Destination FinalPath(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+Destination FinalPath(const std::string& path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {path};
   const std::wstring target = ResolvedPath(path);
   if (target.empty()) return {path};
@@ -102,8 +102,7 @@ Destination FinalPath(const std::string& path) {
 // Why an existing file must not be replaced, or empty: a folder or a device is never replaced, a file with
 // the read-only attribute was made so on purpose, and one this process may not write belongs to someone else.
 // A file that is merely in use (a running program) can still be replaced: see PutInPlace.
-std::string ReadOnlyReason(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+std::string ReadOnlyReason(const std::string& path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is not a regular file";
   if (attributes & FILE_ATTRIBUTE_READONLY) return "the file is read-only";
@@ -122,9 +121,15 @@ std::string ReadOnlyReason(const std::string& path) {
 // Where a replacement of `written` goes (FinalPath), or nothing, with the reason on the log, when that file
 // must be left alone (ReadOnlyReason).
 std::optional<std::string> ReplaceablePath(const std::string& written) {
-  Destination destination = FinalPath(written);
-  if (const std::string reason = destination.replacesLink ? std::string() : ReadOnlyReason(destination.path);
-      !reason.empty()) {
+  // Looked at once: under Wine each look at a name that is not there reads its whole folder.
+  const DWORD attributes = Attributes(written);
+  Destination destination = FinalPath(written, attributes);
+  const std::string reason =
+      destination.replacesLink
+          ? std::string()
+          : ReadOnlyReason(destination.path,
+                           destination.path == written ? attributes : Attributes(destination.path));
+  if (!reason.empty()) {
     OVL_LOG("not replacing " + Cp1252ToUtf8(destination.path) + ": " + reason);
     return std::nullopt;
   }
@@ -218,18 +223,6 @@ bool PutInPlace(const std::string& source, const std::string& path) {
   return false;
 }
 
-// The data of a file that was written without a flush (a received file), flushed before it is renamed into
-// place: Windows has no flush of a whole volume for the barrier to rely on.
-bool FlushFile(const std::string& path) {
-  const Handle file(CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file.Valid() || !FlushFileBuffers(file.Get())) {
-    OVL_LOG("cannot flush " + Cp1252ToUtf8(path) + ": " + LastErrorText());
-    return false;
-  }
-  return true;
-}
-
 bool IsRegularFile(const WIN32_FIND_DATAW& entry) {
   return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
@@ -272,33 +265,52 @@ bool WriteFileReplacing(const std::string& written, const std::function<bool(std
   bool ok = writer(file);
   ok = std::fflush(file) == 0 && ok;
   ok = !std::ferror(file) && ok;
-  // Flushed whatever `flush` says: see durability_win.cpp.
-  ok = ok && FlushFileBuffers(HandleOf(file));
+  // Left to the barrier, the file is flushed in the background once in place (pending_flushes_win.h).
+  ok = ok && (flush == Flush::AtBarrier || FlushFileBuffers(HandleOf(file)));
   ok = std::fclose(file) == 0 && ok;
-  ok = ok && PutInPlace(tempPath, path);
-  if (!ok) {
+  const pending::Known before = ok ? pending::Take(path) : pending::Known::kNothing;
+  if (!ok || !PutInPlace(tempPath, path)) {
+    pending::Placed(path, before);
     DeleteFileW(WideName(tempPath).c_str());
     return false;
   }
+  pending::Placed(path, flush == Flush::AtBarrier ? pending::Known::kPending : pending::Known::kOnDisk);
   RecordDiskEvent(flush == Flush::AtBarrier ? DiskEvent::Placed : DiskEvent::Flushed, path);
   return true;
 }
 
 bool MoveFileReplacing(const std::string& source, const std::string& written) {
-  const std::optional<std::string> replaced = ReplaceablePath(written);
-  if (!replaced) return false;
-  const std::string& path = *replaced;
   const DWORD attributes = Attributes(source);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
     OVL_LOG("not moving " + Cp1252ToUtf8(source) + ": not a regular file that can be set up");
     return false;
   }
-  if (!FlushFile(source)) return false;
+  // What is pending of the file moves with it: a staged file flushed while the next ones came is not flushed
+  // again once installed, and a received one is flushed in the background from now on.
+  const pending::Known moved = pending::Take(source);
+  const pending::Known placed = moved == pending::Known::kOnDisk ? moved : pending::Known::kPending;
+  // A name not there yet replaces nothing, and the rename alone looks it up: under Wine each look at a name
+  // that is not there reads its whole folder. A name that is there fails it and takes the checks below.
+  if (MoveFileExW(WideName(source).c_str(), WideName(written).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    pending::Placed(written, placed);
+    RecordDiskEvent(DiskEvent::Placed, written);
+    return true;
+  }
+  const std::optional<std::string> replaced = ReplaceablePath(written);
+  if (!replaced) {
+    pending::Placed(source, moved);
+    return false;
+  }
+  const std::string& path = *replaced;
+  const pending::Known before = pending::Take(path);
   if (PutInPlace(source, path)) {
+    pending::Placed(path, placed);
     RecordDiskEvent(DiskEvent::Placed, path);
     return true;
   }
+  pending::Placed(source, moved);
+  pending::Placed(path, before);
   return false;
 }
 
@@ -337,17 +349,25 @@ bool IsReplacementTempName(std::string_view name) {
 }
 
 bool RemoveFile(const std::string& path) {
+  const pending::Known known = pending::Take(path);
   if (DeleteFileW(WideName(path).c_str())) return true;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  pending::Placed(path, known);
+  return false;
 }
 
 std::FILE* CreateFreshFile(const std::string& path) {
-  // A link planted here is removed, not followed; CREATE_NEW then refuses anything that appears in between.
-  if (!RemoveFile(path)) return nullptr;
-  const HANDLE file =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // CREATE_NEW never follows a link: whatever stands there (a file, a link planted here) makes it fail, is
+  // removed, never followed, and the creation is tried once more, refusing anything that appears in between.
+  const std::wstring wide = WideName(path);
+  const auto create = [&wide] {
+    return CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE file = create();
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && RemoveFile(path))
+    file = create();
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return StreamOf(file, 0, "wb");
 }

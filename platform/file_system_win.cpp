@@ -5,6 +5,7 @@
 #include "base/wide_names.h"
 #include "base/windows_error.h"
 #include "platform/file_system.h"
+#include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
 namespace {
@@ -111,8 +112,14 @@ bool RemoveAll(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError());
   // A link to a folder (a junction, a symbolic link) is removed as the folder entry it is; what it leads to
   // stays.
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return DeleteFileW(wide.c_str()) || IsMissing(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const pending::Known known = pending::Take(path);
+    if (DeleteFileW(wide.c_str()) || IsMissing(GetLastError())) return true;
+    pending::Placed(path, known);
+    return false;
+  }
+  // A flush under way holds its file open, and a folder cannot go while a file in it is open.
+  pending::Settle();
   bool removed = true;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     const std::string folder = WithSeparator(path);

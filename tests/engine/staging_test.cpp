@@ -7,6 +7,7 @@
 #include "base/crc32.h"
 #include "base/paths.h"
 #include "engine/install_journal.h"
+#include "platform/file_system.h"
 #include "records/profile_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,6 +47,25 @@ TEST(Staging, NamesWithAccentsAreStagedInstalledAndDiscarded) {
   EXPECT_EQ(dir.Read(home + name), "caf\xE9\r\n");
   EXPECT_EQ(GetProfileString(software + kVersionsFile, "Version Soft", "Version"), "2.2");
   EXPECT_FALSE(dir.Exists(home + kStagingName));
+}
+
+// The staged files of a batch, listed once: a name that was there is looked at on disk (whatever its case, as
+// Windows finds it), a name that was not is not looked for at all.
+TEST(Staging, TheListOfStagedFilesTellsWhichMayBeThere) {
+  test::TempDir dir;
+  StagingArea staging(dir.Path());
+  ASSERT_TRUE(staging.Open("publication"));
+  EXPECT_FALSE(staging.ListStaged(Batch::Software).MayHold("f1.bin")) << "nothing staged yet";
+  ASSERT_TRUE(platform::CreateFolders(platform::FolderOf(staging.StagedPath(Batch::Software, "F1.bin"))));
+  dir.Write(staging.StagedPath(Batch::Software, "F1.bin").substr(dir.Path().size()), "x");
+  dir.Write(staging.StagedPath(Batch::Software, "\xC9t\xE9.txt").substr(dir.Path().size()), "x");
+  const StagedNames staged = staging.ListStaged(Batch::Software);
+  const struct {
+    const char* name;
+    bool mayBeThere;
+  } cases[] = {{"F1.bin", true}, {"f1.bin", true}, {"\xE9t\xE9.txt", true}, {"f2.bin", false}, {"F1", false}};
+  for (const auto& c : cases) EXPECT_EQ(staged.MayHold(c.name), c.mayBeThere) << c.name;
+  EXPECT_FALSE(staging.ListStaged(Batch::Radios).MayHold("F1.bin")) << "another batch's folder";
 }
 
 }  // namespace

@@ -149,6 +149,28 @@ TEST(FetchText, CancelStopsAStalledAnswer) {
   EXPECT_EQ(text.get(), std::nullopt);
 }
 
+// An exchange given up while its read is still blocked holds nothing of the next one, which gets its answer
+// at once: a client that keeps its readers for later exchanges never hands one to a reader still busy.
+TEST(FetchText, AnExchangeGivenUpHoldsNothingOfTheNext) {
+  TestHttpServer server;
+  server.SetBehaviour("/stalled.txt", Behaviour{.stall = true, .body = std::string(100, 'x')});
+  server.SetBehaviour("/versions.txt", Behaviour{.body = "v"});
+  for (int round = 1; round <= 3; ++round) {
+    CancelFlag cancel{false};
+    auto stalled = std::async(std::launch::async,
+                              [&] { return FetchText(server.BaseUrl() + "/stalled.txt", kAgent, cancel); });
+    while (server.CountRequests("/stalled.txt") < round) std::this_thread::sleep_for(5ms);
+    cancel = true;
+    ASSERT_EQ(stalled.wait_for(10s), std::future_status::ready);
+    // The server holds every stalled answer far longer than this: only a free reader answers in time.
+    CancelFlag late{false};
+    auto next = std::async(std::launch::async,
+                           [&] { return FetchText(server.BaseUrl() + "/versions.txt", kAgent, late); });
+    if (next.wait_for(10s) != std::future_status::ready) late = true;
+    EXPECT_EQ(next.get(), "v\r\n") << "round " << round;
+  }
+}
+
 // ---- file transfers
 
 const std::string kFile = "0123456789abcdefghij";  // 20 bytes

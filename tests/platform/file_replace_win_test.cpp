@@ -83,7 +83,15 @@ TEST(FileReplaceWinTest, FreshAndContinuedFilesAndStaleTemporaryFiles) {
   ASSERT_NE(continued, nullptr);
   std::fputs("c\n", continued);
   std::fclose(continued);
-  EXPECT_EQ(dir.Read("temp.tmp"), "ab\nc\n");  // binary: no CR added
+  EXPECT_EQ(dir.Read("temp.tmp"), "ab\nc\n");                   // binary: no CR added
+  std::FILE* again = CreateFreshFile(dir.Path() + "temp.tmp");  // an old download is replaced by a new file
+  ASSERT_NE(again, nullptr);
+  std::fputs("z", again);
+  std::fclose(again);
+  EXPECT_EQ(dir.Read("temp.tmp"), "z");
+  dir.Write("folder/inside", "kept");
+  EXPECT_EQ(CreateFreshFile(dir.Path() + "folder"), nullptr);
+  EXPECT_EQ(dir.Read("folder/inside"), "kept");
   dir.Write(".ovlupdate-tmp.haut.htm.a1B2c3", "left by a kill");
   dir.Write(".haut.htm.a1B2c3", "a user's own");
   EXPECT_EQ(RemoveStaleReplacementFiles(dir.Path()), 1);
