@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/terminal.h"
+
 namespace ovl::win32 {
 namespace {
 
@@ -13,16 +15,16 @@ bool Leads(DWORD stream) {
 }
 
 // The system's handle for the calls that ask it (is it a console, how wide), the C runtime's stream for what
-// the program writes and reads.
-void Connect(DWORD stream, const wchar_t* device, const char* name, const char* mode, FILE* file) {
-  if (Leads(stream)) return;
+// the program writes and reads. True when `file` was reopened on the console.
+bool Connect(DWORD stream, const wchar_t* device, const char* name, const char* mode, FILE* file) {
+  if (Leads(stream)) return false;
   const bool input = stream == STD_INPUT_HANDLE;
   const HANDLE handle =
       CreateFileW(device, GENERIC_READ | GENERIC_WRITE, input ? FILE_SHARE_READ : FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
+  if (handle == INVALID_HANDLE_VALUE) return false;
   SetStdHandle(stream, handle);
-  if (std::freopen(name, mode, file) != nullptr) std::setvbuf(file, nullptr, input ? _IOFBF : _IONBF, 0);
+  return std::freopen(name, mode, file) != nullptr;
 }
 
 }  // namespace
@@ -32,9 +34,11 @@ void ReachConsole(bool create) {
   if (GetConsoleWindow() == nullptr && !AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!create || !AllocConsole()) return;
   }
-  Connect(STD_OUTPUT_HANDLE, L"CONOUT$", "CONOUT$", "w", stdout);
-  Connect(STD_ERROR_HANDLE, L"CONOUT$", "CONOUT$", "w", stderr);
-  Connect(STD_INPUT_HANDLE, L"CONIN$", "CONIN$", "r", stdin);
+  // A stream reopened takes its buffering anew: standard output buffered as at the start (unbuffered, it is
+  // written a byte at a time), the errors at once, the input buffered.
+  if (Connect(STD_OUTPUT_HANDLE, L"CONOUT$", "CONOUT$", "w", stdout)) platform::PrepareTerminal();
+  if (Connect(STD_ERROR_HANDLE, L"CONOUT$", "CONOUT$", "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
+  if (Connect(STD_INPUT_HANDLE, L"CONIN$", "CONIN$", "r", stdin)) std::setvbuf(stdin, nullptr, _IOFBF, 0);
   // What the program writes for a person is UTF-8, in this console too.
   SetConsoleOutputCP(CP_UTF8);
 }
