@@ -97,6 +97,8 @@ std::string ErrorCause(const RunError& error) {
              "charger le fichier " +
              error.fileName + "\nRecommencez ult\xE8rieurement.";
     case RunErrorKind::InstallFailed:
+      // A failure that is no one file's (the step's own writes, the flush before it) names none.
+      if (error.fileName.empty()) return "Impossible d'installer la mise \xE0 jour.";
       return "Impossible d'installer le fichier " + error.fileName;
     case RunErrorKind::VersionsNotRecorded:
       return "Les fichiers sont install\xE9s mais la mise \xE0 jour n'a pas pu \xEA"

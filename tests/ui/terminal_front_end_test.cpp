@@ -366,6 +366,8 @@ TEST_F(TerminalFrontEndTest, AFailureSaysWhatItLeft) {
        "logiciel (20 Mo disponibles).",
        true},
       {{RunErrorKind::InstallFailed, "fip.htm", false}, "Impossible d'installer le fichier fip.htm", false},
+      // No file to name: the sentence does not stop at "le fichier".
+      {{RunErrorKind::InstallFailed, {}, true}, "Erreur : Impossible d'installer la mise à jour. ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
