@@ -8,6 +8,7 @@
 #include "base/wide_names.h"
 #include "base/windows_error.h"
 #include "platform/durability.h"
+#include "platform/folder_entries_win.h"
 #include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
@@ -15,21 +16,15 @@ namespace {
 
 // Every regular file below `folder`, to be flushed unless known to be on disk already.
 void AdoptFilesBelow(const std::string& folder) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = FindFirstFileExW(WideName(folder + "*").c_str(), FindExInfoBasic, &entry,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    const std::string path = folder + NarrowName(name);
+  ForEachEntry(folder, [&](const std::string& name, const WIN32_FIND_DATAW& entry) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
+    const std::string path = folder + name;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       AdoptFilesBelow(path + "/");
     } else {
       pending::Adopt(path);
     }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/windows_error.h"
 #include "platform/durability.h"
 #include "platform/file_replace.h"
+#include "platform/folder_entries_win.h"
 #include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
@@ -225,22 +226,6 @@ bool PutInPlace(const std::string& source, const std::string& path) {
 
 bool IsRegularFile(const WIN32_FIND_DATAW& entry) {
   return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
-}
-
-// Calls `visit` with every entry of `folder` but "." and "..".
-template <typename Visit>
-void ForEachEntry(const std::string& folder, const Visit& visit) {
-  std::string pattern = folder.empty() ? "./" : folder;
-  if (pattern.back() != '/' && pattern.back() != '\\') pattern += '/';
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = FindFirstFileExW(WideName(pattern + "*").c_str(), FindExInfoBasic, &entry,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") visit(NarrowName(name), entry);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/wide_names.h"
 #include "base/windows_error.h"
 #include "platform/file_system.h"
+#include "platform/folder_entries_win.h"
 #include "platform/pending_flushes_win.h"
 
 namespace ovl::platform {
@@ -21,21 +22,6 @@ std::string WithSeparator(const std::string& folder) {
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Calls `visit` with every entry of `folder` but "." and "..".
-template <typename Visit>
-bool ForEachEntry(const std::string& folder, const Visit& visit) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = FindFirstFileExW(WideName(WithSeparator(folder) + "*").c_str(), FindExInfoBasic,
-                                         &entry, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") visit(NarrowName(name), entry);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return true;
 }
 
 }  // namespace
