@@ -52,14 +52,6 @@ bool CopyToken(gcry_sexp_t sexp, const char* token, unsigned char* out, std::siz
 
 }  // namespace
 
-std::optional<Seed> GenerateSeed() {
-  if (!LibgcryptReady()) return std::nullopt;
-  // An Ed25519 secret key is 32 bytes from a strong random source (RFC 8032, 5.1.5).
-  Seed seed{};
-  gcry_randomize(seed.data(), seed.size(), GCRY_VERY_STRONG_RANDOM);
-  return seed;
-}
-
 std::optional<PublicKey> PublicKeyOf(const Seed& seed) {
   if (!LibgcryptReady()) return std::nullopt;
   const SexpPtr key = PrivateKey(seed);

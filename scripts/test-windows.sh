@@ -56,37 +56,73 @@ if [ "${OVL_INSIDE_DISPLAY:-}" != 1 ]; then
   # machine at that moment (the Linux tests do); a random first number makes a clash unlikely.
   OVL_INSIDE_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$build"
 fi
-# The one server of this run, persistent: it and the services stay up between test programs. Without it,
-# Wine's server ends whenever no program runs, and a test program that starts just then may end with it
-# before its first line, without a word.
-if ! wineserver -p </dev/null >/dev/null 2>&1; then
-  echo "Le serveur de Wine n'a pas démarré pour $WINEPREFIX (un autre tourne encore ?)" >&2
-  exit 1
-fi
-wine cmd /c exit </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-# This prefix's server, found by its environment, to check at the end that it stayed up all along. Other
-# prefixes' servers may run beside it and end at any moment: one gone before its environment is read is
-# passed over.
-prefix_server() {
+# This prefix's Wine processes: its server (wineserver64) or its programs (wine64), found by their environment.
+# Other prefixes' processes may run beside them and end at any moment: one gone before it is read is passed
+# over.
+prefix_processes() {
   local pid
-  for pid in $(pgrep -x wineserver64); do
+  for pid in $(pgrep -x "$1"); do
     if tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
   done 2>/dev/null
 }
-server=$(prefix_server)
+# The one server of a pass, persistent: it and the services stay up between test programs. Without it,
+# Wine's server ends whenever no program runs, and a test program that starts just then may end with it
+# before its first line, without a word. What it writes goes to its log, read if it stops.
+server_log=$PWD/$build/wine-server.log
+start_server() {
+  : >"$server_log"
+  if ! wineserver -p </dev/null >/dev/null 2>>"$server_log"; then
+    echo "Le serveur de Wine n'a pas démarré pour $WINEPREFIX (un autre tourne encore ?)" >&2
+    exit 1
+  fi
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  server=$(prefix_processes wineserver64)
+}
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
+# Runs ctest once under a server of its own and sets `status` to ctest's. Returns 1 when the server stopped
+# on the way: the programs it leaves wait for ever for its answers, and those that come after it each start a
+# server of their own (one that starts just as such a server ends may fail without a word), so the pass
+# proves nothing and is given up at once, its programs ended. Wine 8's server has been seen to die of a
+# segmentation fault under these tests: in 3 passes of 22 while they generated keys with
+# libgcrypt's entropy poll (now gone, base/ed25519_seed_libgcrypt_win.cpp), in none since.
+tests_under_one_server() {
+  start_server
+  status=0
+  (cd "$build" && exec ctest --output-on-failure -j2 --timeout 300) &
+  local tests=$! stopped=0
+  while kill -0 "$tests" 2>/dev/null; do
+    if [ "$(prefix_processes wineserver64)" != "$server" ]; then
+      stopped=1
+      kill "$tests" 2>/dev/null || true
+      break
+    fi
+    sleep 1
+  done
+  wait "$tests" || status=$?
+  if [ "$stopped" -eq 0 ]; then
+    # What the server said (it ends a program that breaks its protocol, with a line) goes with any failure.
+    if [ "$status" -ne 0 ] && [ -s "$server_log" ]; then
+      echo "Le serveur de Wine a écrit : $(tr '\n' ' ' <"$server_log")" >&2
+    fi
+    return 0
+  fi
+  echo "Le serveur de Wine ($server) s'est arrêté pendant les tests ; il a écrit : $(tr '\n' ' ' <"$server_log")" >&2
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  # shellcheck disable=SC2046
+  kill -9 $(prefix_processes wine64) 2>/dev/null || true
+  wineserver -w
+  return 1
+}
+
+# The whole pass once more when its server stopped, never for a failed test: a second stop fails the step.
 start=$SECONDS
-status=0
-(cd "$build" && ctest --output-on-failure -j2 --timeout 300) || status=$?
-echo "== tests sous Wine : $((SECONDS - start)) s"
-now=$(prefix_server)
-if [ "$now" != "$server" ]; then
-  echo "Le serveur de Wine ($server) s'est arrêté pendant les tests : leurs résultats ne valent rien" \
-    "(serveurs de ce préfixe maintenant : ${now:-aucun})" >&2
-  pgrep -a wineserver >&2 || true
-  exit 1
+if ! tests_under_one_server; then
+  echo "== tests sous Wine, serveur arrêté : $((SECONDS - start)) s ; les tests sont repris avec un nouveau serveur" >&2
+  start=$SECONDS
+  tests_under_one_server || { echo "Le serveur de Wine s'est arrêté une seconde fois : étape en échec" >&2; exit 1; }
 fi
+echo "== tests sous Wine : $((SECONDS - start)) s"
 [ "$status" -eq 0 ] || exit "$status"
 
 # The tests of files and folders by name once more under another code page, 1251 (Russian): names are
