@@ -85,7 +85,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # server of their own (one that starts just as such a server ends may fail without a word), so the pass
 # proves nothing and is given up at once, its programs ended. Wine 8's server has been seen to die of a
 # segmentation fault under these tests: in 3 passes of 22 while they generated keys with
-# libgcrypt's entropy poll (now gone, base/ed25519_seed_libgcrypt_win.cpp), in none since.
+# libgcrypt's entropy poll (now gone, base/ed25519_seed_libgcrypt_win.cpp), in none of 11 since.
 tests_under_one_server() {
   start_server
   status=0
