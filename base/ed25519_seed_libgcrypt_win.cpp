@@ -1,9 +1,9 @@
 // A new Ed25519 secret key from the system's random number generator (declared in ed25519.h).
 //
 // Not from libgcrypt's: on Windows its first strong request gathers entropy by polling the system's
-// performance data and information about it, processes included. Under Wine 8 that poll crashes Wine's
-// server now and then when other programs start and end meanwhile (within a second when key generations
-// run beside a stream of short programs). The system's generator is the one Windows' own cryptography uses.
+// performance data and information about it, processes included. Under Wine 8 that poll crashed Wine's
+// server now and then when other programs started and ended meanwhile (within a second when key generations
+// ran beside a stream of short programs). The system's generator is the one Windows' own cryptography uses.
 #include <windows.h>
 
 #include <bcrypt.h>
