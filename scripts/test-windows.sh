@@ -7,6 +7,13 @@
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (default build-windows; the Linux programs from BUILD_DIR_LINUX,
 # default BUILD_DIR's Linux twin `build`, as scripts/test.sh left it: only what is missing is built)
 set -euo pipefail
+# The whole step, and so every program it starts, without address space randomisation (children inherit it):
+# Debian's Wine 8 has no preloader to keep free the addresses a Windows program needs, and about one start in
+# 3,000 failed, status 1 and no word unless Wine's errors are shown, because something of the system already
+# lay where the shared user data goes ("failed to map the shared user data: c0000018").
+if [ "${OVL_FIXED_LAYOUT:-}" != 1 ]; then
+  OVL_FIXED_LAYOUT=1 exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 linux_build=${BUILD_DIR_LINUX:-${BUILD_DIR:-build}}
